@@ -1,0 +1,4 @@
+// The "Police Korvex" settings tab.
+#include "settings/settings_tab.h"
+
+void BuildSettingsTab(SettingsMenu*) {}

@@ -1,0 +1,4 @@
+// The button drawn over the HUD.
+#include "snare/korvex_system.h"
+
+void OnDrawHud() {}
