@@ -1,6 +1,8 @@
 // The per-frame update through the host: frame time, arm, carrier, rope forces, snap,
 // wheel lock and the ways a snare ends.
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "snare_scene.h"
 
@@ -128,11 +130,12 @@ TEST(Tether, SpringDamperPullsBothVehicles) {
         float ahead;     // suspect centre ahead of the police car
         Vec3 vc0, vs0;   // speeds before the frame
         float damping;
+        float clampedTo;  // -1: within 0..280
     } cases[] = {
-        {"separating", 9.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f},
-        {"capped", 16.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f},
-        {"closing, clamped at 0", 9.0f, {0, 0.9f, 0}, {0.0f, 0.2f, 0.0f}, 200.0f},
-        {"closing, spring wins", 12.0f, {0, 0.7f, 0}, {0.0f, 0.5f, 0.0f}, 15.0f},
+        {"separating", 9.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, -1.0f},
+        {"capped", 16.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, 280.0f},
+        {"closing, clamped at 0", 9.0f, {0, 0.9f, 0}, {0.0f, 0.2f, 0.0f}, 200.0f, 0.0f},
+        {"closing, spring wins", 12.0f, {0, 0.7f, 0}, {0.0f, 0.5f, 0.0f}, 15.0f, -1.0f},
     };
     for (const Case& c : cases) {
         Scene s;
@@ -158,8 +161,12 @@ TEST(Tether, SpringDamperPullsBothVehicles) {
         ExpectNear(s.g.forces[1].force, e.carrierForce, ftol, c.what);
         ExpectNear(suspect->moveSpeed, e.suspectSpeed, 1e-5f, c.what);
         ExpectNear(police->moveSpeed, e.carrierSpeed, 1e-5f, c.what);
-        if (std::string(c.what) == "capped") EXPECT_FLOAT_EQ(e.force, 280.0f);
-        if (std::string(c.what) == "closing, clamped at 0") EXPECT_EQ(e.force, 0.0f);
+        if (c.clampedTo >= 0.0f) {
+            EXPECT_EQ(e.force, c.clampedTo) << c.what;
+        } else {
+            EXPECT_GT(e.force, 0.0f) << c.what;
+            EXPECT_LT(e.force, 280.0f) << c.what;
+        }
     }
 }
 
@@ -372,13 +379,13 @@ TEST(Tether, SnaredVehicleFreedByTheGameEndsTheSnare) {
 
         const int slot = s.g.SlotOf(suspect);
         if (how == kRemoved) {
-            s.g.RemoveVehicle(suspect);
+            s.g.RemoveVehicle(suspect);  // scrubbed
         } else {
             // A pool frees a slot by its flag byte; the old bytes still look like a car.
             s.g.PoolObject()->flags[slot] = static_cast<int8_t>(0x80);
         }
-        const Vec3 speed = suspect->moveSpeed;
-        suspect->brakePedal = 0.25f;
+        std::vector<uint8_t> before(sizeof(Vehicle));
+        std::memcpy(before.data(), suspect, sizeof(Vehicle));
         const size_t lines = s.h.LogTexts().size();
         s.g.forces.clear();
         s.g.Frame();
@@ -387,8 +394,10 @@ TEST(Tether, SnaredVehicleFreedByTheGameEndsTheSnare) {
         EXPECT_EQ(s.SuspectVeh(), nullptr) << how;
         EXPECT_EQ(s.PoliceVeh(), police) << how;
         EXPECT_TRUE(s.g.forces.empty()) << how;
-        EXPECT_EQ(suspect->brakePedal, 0.25f) << how;  // not written after the free
-        if (how == kSlotFreedBytesLeft) EXPECT_EQ(suspect->moveSpeed.y, speed.y);
+        EXPECT_EQ(std::memcmp(before.data(), suspect, sizeof(Vehicle)), 0) << how;
+        if (how == kRemoved) {
+            EXPECT_FALSE(s.g.FreedSlotTouched(slot));
+        }
         EXPECT_EQ(s.h.LogTexts().size(), lines) << how;
 
         // The arm folds up over the next frames, and the carrier can snare again.
