@@ -1,8 +1,10 @@
 // ./korvex demo: the real library in our host, as a device would run it.
 //
 //   start-up with an empty store -> a second start that reads the saved store back
+//   -> the chase (chase.cpp): tap, snare, tow, stop, snap
 #include <cstdio>
 
+#include "chase.h"
 #include "world/host.h"
 
 namespace {
@@ -22,5 +24,7 @@ int main() {
 
     Banner("Second start: the saved store is read back");
     host.Restart();
-    return 0;
+
+    Banner("The chase");
+    return RunChase(host);
 }
