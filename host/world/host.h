@@ -111,7 +111,9 @@ public:
     static constexpr int kPoolSlots = 110;
     Vehicle* AddVehicle(const VehicleSpec& spec);             // first free slot
     Vehicle* AddVehicleAt(int slot, const VehicleSpec& spec);
-    void RemoveVehicle(Vehicle* v);  // frees the slot and scrubs its bytes
+    void RemoveVehicle(Vehicle* v);  // frees the slot and scrubs its bytes with kFreedByte
+    static constexpr uint8_t kFreedByte = 0xDD;
+    bool FreedSlotTouched(int slot) const;  // a byte of a freed slot changed since
     Vehicle* VehicleInSlot(int slot);
     int SlotOf(const Vehicle* v) const;
     VehicleExtra& Extra(const Vehicle* v);
@@ -169,7 +171,14 @@ public:
     int badDestroys = 0;                   // destroy of something not live
     int indexOutOfRange = 0;               // an index at or past the batch's vertex count
     int groundProbes = 0;
+    int rasterCreates = 0;
+    int unexpectedVirtualCalls = 0;        // a vehicle virtual other than the tyre burst
+    std::map<std::string, int> originalCalls;  // the game's own work ran ("CGame::Process", ...)
     void ClearDrawRecords();
+
+    // Symbols, hook points and image slots back to the game's own functions (a fresh
+    // loader, as at process start).
+    void InstallFunctions();
 
     // Raw access used by the host functions.
     RasterInfo* Raster(void* raster);
@@ -182,6 +191,7 @@ public:
 private:
     Game() = default;
     void PublishSlots();
+    void CallSlot(uint32_t offset);
 
     uintptr_t base_ = 0;
     uint8_t* image_ = nullptr;
@@ -242,6 +252,10 @@ public:
     }
     static std::string KorvexSymbol(const std::string& member);
 
+    // What the loader's two identity calls answered.
+    const void* ModInfo() const { return modInfo_; }
+    const std::string& RequiredGame() const { return requiredGame_; }
+
     // Log lines, as texts, in order; and those that contain a piece of text.
     std::vector<std::string> LogTexts() const;
     bool Logged(const std::string& text) const;  // a line exactly equal
@@ -253,6 +267,8 @@ private:
     std::string storeDir_;
     std::string storageRoot_;
     void* mod_ = nullptr;
+    const void* modInfo_ = nullptr;
+    std::string requiredGame_;
     int starts_ = 0;
 };
 

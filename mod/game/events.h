@@ -97,66 +97,66 @@ struct CObject;
 struct CCamera;
 struct MobileMenu;
 
-// The event table, in declaration order: X(name, phase, signature, params, kind, symbol, offset).
+// The event table, in declaration order: X(name, phase, kind, symbol, offset, signature[, params]).
 #define KORVEX_EVENTS(X) \
-    X(restartGameEvent, 1, void(), EventParams<>, 2, nullptr, 0x674E38) \
-    X(renderEffectsEvent, 1, void(), EventParams<>, 0, "_Z13RenderEffectsv", 0) \
-    X(drawingEvent, 1, void(), EventParams<>, 2, nullptr, 0x675CC4) \
-    X(drawHudEvent, 1, void(), EventParams<>, 2, nullptr, 0x6737EC) \
-    X(drawAfterFadeEvent, 1, void(), EventParams<>, 2, nullptr, 0x673C4C) \
-    X(drawRadarEvent, 1, void(), EventParams<>, 0, "_ZN4CHud9DrawRadarEv", 0) \
-    X(drawBlipsEvent, 1, void(float), EventParams<>, 2, nullptr, 0x66E910) \
-    X(drawRadarOverlayEvent, 1, void(bool), EventParams<>, 0, "_ZN6CRadar20DrawRadarGangOverlayEb", 0) \
-    X(initRwEvent, 1, bool(), EventParams<>, 0, "_ZN5CGame20InitialiseRenderWareEv", 0) \
-    X(shutdownRwEvent, 0, void(), EventParams<>, 2, nullptr, 0x6756F0) \
-    X(vehicleCtorEvent, 1, CVehicle*(CVehicle*, unsigned char), EventParams<0>, 0, "_ZN8CVehicleC2Eh", 0) \
-    X(vehicleDtorEvent, 0, CVehicle*(CVehicle*), EventParams<0>, 0, "_ZN8CVehicleD2Ev", 0) \
-    X(pedCtorEvent, 1, CPed*(CPed*, unsigned int), EventParams<0>, 0, "_ZN4CPedC2Ej", 0) \
-    X(pedDtorEvent, 0, CPed*(CPed*), EventParams<0>, 0, "_ZN4CPedD2Ev", 0) \
-    X(objectCtorEvent, 1, void(CObject*), EventParams<0>, 0, "_ZN7CObject4InitEv", 0) \
-    X(objectDtorEvent, 0, CObject*(CObject*), EventParams<0>, 0, "_ZN7CObjectD2Ev", 0) \
-    X(initPoolsEvent, 1, void(), EventParams<>, 2, nullptr, 0x672468) \
-    X(shutdownPoolsEvent, 1, void(), EventParams<>, 2, nullptr, 0x66F218) \
-    X(vehicleRenderEvent, 0, void(CVehicle*), EventParams<0>, 0, "_ZN8CVehicle6RenderEv", 0) \
-    X(pedRenderEvent, 0, void(CPed*), EventParams<0>, 0, "_ZN4CPed6RenderEv", 0) \
-    X(objectRenderEvent, 0, void(CObject*), EventParams<0>, 0, "_ZN7CObject6RenderEv", 0) \
-    X(vehicleSetModelEvent, 1, void(CVehicle*, int), EventParams<0, 1>, 0, "_ZN8CVehicle13SetModelIndexEj", 0) \
-    X(pedSetModelEvent, 1, void(CPed*, int), EventParams<0, 1>, 0, "_ZN4CPed13SetModelIndexEj", 0) \
-    X(gameProcessEvent, 1, void(), EventParams<>, 0, "_ZN5CGame7ProcessEv", 0) \
-    X(initGameEvent, 1, void(), EventParams<>, 2, nullptr, 0x6740A4) \
-    X(reInitGameEvent, 1, void(), EventParams<>, 2, nullptr, 0x672014) \
-    X(initScriptsEvent, 1, void(), EventParams<>, 2, nullptr, 0x671B14) \
-    X(processScriptsEvent, 1, void(), EventParams<>, 2, nullptr, 0x673178) \
-    X(menuDrawingEvent, 1, void(MobileMenu*), EventParams<>, 2, nullptr, 0x674254) \
-    X(attachRwPluginsEvent, 1, bool(), EventParams<>, 0, "_Z12PluginAttachv", 0) \
-    X(processCameraEvent, 1, void(CCamera*), EventParams<0>, 2, nullptr, 0x6717BC) \
-    X(initWidgetsEvent, 1, void(), EventParams<>, 2, nullptr, 0x6734E4) \
-    X(updateWidgetsEvent, 1, void(), EventParams<>, 2, nullptr, 0x6746E4) \
-    X(initGameStage1Event, 1, bool(const char*), EventParams<>, 0, "_ZN5CGame5Init1EPKc", 0) \
-    X(initGameStage2Event, 1, bool(const char*), EventParams<>, 0, "_ZN5CGame5Init2EPKc", 0) \
-    X(initGameStage3Event, 1, bool(const char*), EventParams<>, 0, "_ZN5CGame5Init3EPKc", 0) \
-    X(menuUpdateEvent, 1, void(void*), EventParams<>, 0, "_ZN10MobileMenu6UpdateEv", 0) \
-    X(renderSpecialEffectsEvent, 1, void(), EventParams<>, 0, "_ZN10CSpecialFX6RenderEv", 0) \
-    X(renderWeaponEffectsEvent, 1, void(), EventParams<>, 0, "_ZN14CWeaponEffects6RenderEv", 0) \
-    X(renderCoronasEvent, 1, void(), EventParams<>, 0, "_ZN8CCoronas6RenderEv", 0) \
-    X(updateCoronasEvent, 1, void(), EventParams<>, 0, "_ZN8CCoronas6UpdateEv", 0) \
-    X(gameLogicUpdateEvent, 1, void(), EventParams<>, 0, "_ZN10CGameLogic6UpdateEv", 0) \
-    X(preinitEngineEvent, 1, bool(), EventParams<>, 0, "_ZN5CGame22InitialiseOnceBeforeRWEv", 0) \
-    X(initEngineEvent, 1, int(), EventParams<>, 0, "_Z12RsInitializev", 0) \
-    X(touchScreenEvent, 1, void(int, int, int, int), EventParams<0, 1, 2, 3>, 0, "_Z14AND_TouchEventiiii", 0) \
-    X(pedPreRenderEvent, 1, void(CPed*), EventParams<0>, 0, "_ZN4CPed18PreRenderAfterTestEv", 0) \
-    X(cloudsRenderEvent, 1, void(), EventParams<>, 0, "_ZN7CClouds6RenderEv", 0) \
-    X(roadsRenderEvent, 1, void(), EventParams<>, 0, "_ZN9CRenderer11RenderRoadsEv", 0) \
-    X(barRoadsRenderEvent, 1, void(), EventParams<>, 0, "_ZN9CRenderer24RenderEverythingBarRoadsEv", 0) \
-    X(waterRenderEvent, 1, void(), EventParams<>, 0, "_ZN11CWaterLevel11RenderWaterEv", 0) \
-    X(timerUpdateEvent, 1, void(), EventParams<>, 0, "_ZN6CTimer6UpdateEv", 0) \
-    X(playerInfoUpdateEvent, 1, void(CPlayerInfo*, int), EventParams<0, 1>, 0, "_ZN11CPlayerInfo7ProcessEi", 0) \
-    X(loadIdeEvent, 1, void(const char*), EventParams<0>, 0, "_ZN11CFileLoader10LoadObjectEPKc", 0)
+    X(restartGameEvent, 1, 2, nullptr, 0x674E38, void()) \
+    X(renderEffectsEvent, 1, 0, "_Z13RenderEffectsv", 0, void()) \
+    X(drawingEvent, 1, 2, nullptr, 0x675CC4, void()) \
+    X(drawHudEvent, 1, 2, nullptr, 0x6737EC, void()) \
+    X(drawAfterFadeEvent, 1, 2, nullptr, 0x673C4C, void()) \
+    X(drawRadarEvent, 1, 0, "_ZN4CHud9DrawRadarEv", 0, void()) \
+    X(drawBlipsEvent, 1, 2, nullptr, 0x66E910, void(float)) \
+    X(drawRadarOverlayEvent, 1, 0, "_ZN6CRadar20DrawRadarGangOverlayEb", 0, void(bool)) \
+    X(initRwEvent, 1, 0, "_ZN5CGame20InitialiseRenderWareEv", 0, bool()) \
+    X(shutdownRwEvent, 0, 2, nullptr, 0x6756F0, void()) \
+    X(vehicleCtorEvent, 1, 0, "_ZN8CVehicleC2Eh", 0, CVehicle*(CVehicle*, unsigned char), EventParams<0>) \
+    X(vehicleDtorEvent, 0, 0, "_ZN8CVehicleD2Ev", 0, CVehicle*(CVehicle*), EventParams<0>) \
+    X(pedCtorEvent, 1, 0, "_ZN4CPedC2Ej", 0, CPed*(CPed*, unsigned int), EventParams<0>) \
+    X(pedDtorEvent, 0, 0, "_ZN4CPedD2Ev", 0, CPed*(CPed*), EventParams<0>) \
+    X(objectCtorEvent, 1, 0, "_ZN7CObject4InitEv", 0, void(CObject*), EventParams<0>) \
+    X(objectDtorEvent, 0, 0, "_ZN7CObjectD2Ev", 0, CObject*(CObject*), EventParams<0>) \
+    X(initPoolsEvent, 1, 2, nullptr, 0x672468, void()) \
+    X(shutdownPoolsEvent, 1, 2, nullptr, 0x66F218, void()) \
+    X(vehicleRenderEvent, 0, 0, "_ZN8CVehicle6RenderEv", 0, void(CVehicle*), EventParams<0>) \
+    X(pedRenderEvent, 0, 0, "_ZN4CPed6RenderEv", 0, void(CPed*), EventParams<0>) \
+    X(objectRenderEvent, 0, 0, "_ZN7CObject6RenderEv", 0, void(CObject*), EventParams<0>) \
+    X(vehicleSetModelEvent, 1, 0, "_ZN8CVehicle13SetModelIndexEj", 0, void(CVehicle*, int), EventParams<0, 1>) \
+    X(pedSetModelEvent, 1, 0, "_ZN4CPed13SetModelIndexEj", 0, void(CPed*, int), EventParams<0, 1>) \
+    X(gameProcessEvent, 1, 0, "_ZN5CGame7ProcessEv", 0, void()) \
+    X(initGameEvent, 1, 2, nullptr, 0x6740A4, void()) \
+    X(reInitGameEvent, 1, 2, nullptr, 0x672014, void()) \
+    X(initScriptsEvent, 1, 2, nullptr, 0x671B14, void()) \
+    X(processScriptsEvent, 1, 2, nullptr, 0x673178, void()) \
+    X(menuDrawingEvent, 1, 2, nullptr, 0x674254, void(MobileMenu*)) \
+    X(attachRwPluginsEvent, 1, 0, "_Z12PluginAttachv", 0, bool()) \
+    X(processCameraEvent, 1, 2, nullptr, 0x6717BC, void(CCamera*), EventParams<0>) \
+    X(initWidgetsEvent, 1, 2, nullptr, 0x6734E4, void()) \
+    X(updateWidgetsEvent, 1, 2, nullptr, 0x6746E4, void()) \
+    X(initGameStage1Event, 1, 0, "_ZN5CGame5Init1EPKc", 0, bool(const char*)) \
+    X(initGameStage2Event, 1, 0, "_ZN5CGame5Init2EPKc", 0, bool(const char*)) \
+    X(initGameStage3Event, 1, 0, "_ZN5CGame5Init3EPKc", 0, bool(const char*)) \
+    X(menuUpdateEvent, 1, 0, "_ZN10MobileMenu6UpdateEv", 0, void(void*)) \
+    X(renderSpecialEffectsEvent, 1, 0, "_ZN10CSpecialFX6RenderEv", 0, void()) \
+    X(renderWeaponEffectsEvent, 1, 0, "_ZN14CWeaponEffects6RenderEv", 0, void()) \
+    X(renderCoronasEvent, 1, 0, "_ZN8CCoronas6RenderEv", 0, void()) \
+    X(updateCoronasEvent, 1, 0, "_ZN8CCoronas6UpdateEv", 0, void()) \
+    X(gameLogicUpdateEvent, 1, 0, "_ZN10CGameLogic6UpdateEv", 0, void()) \
+    X(preinitEngineEvent, 1, 0, "_ZN5CGame22InitialiseOnceBeforeRWEv", 0, bool()) \
+    X(initEngineEvent, 1, 0, "_Z12RsInitializev", 0, int()) \
+    X(touchScreenEvent, 1, 0, "_Z14AND_TouchEventiiii", 0, void(int, int, int, int), EventParams<0, 1, 2, 3>) \
+    X(pedPreRenderEvent, 1, 0, "_ZN4CPed18PreRenderAfterTestEv", 0, void(CPed*), EventParams<0>) \
+    X(cloudsRenderEvent, 1, 0, "_ZN7CClouds6RenderEv", 0, void()) \
+    X(roadsRenderEvent, 1, 0, "_ZN9CRenderer11RenderRoadsEv", 0, void()) \
+    X(barRoadsRenderEvent, 1, 0, "_ZN9CRenderer24RenderEverythingBarRoadsEv", 0, void()) \
+    X(waterRenderEvent, 1, 0, "_ZN11CWaterLevel11RenderWaterEv", 0, void()) \
+    X(timerUpdateEvent, 1, 0, "_ZN6CTimer6UpdateEv", 0, void()) \
+    X(playerInfoUpdateEvent, 1, 0, "_ZN11CPlayerInfo7ProcessEi", 0, void(CPlayerInfo*, int), EventParams<0, 1>) \
+    X(loadIdeEvent, 1, 0, "_ZN11CFileLoader10LoadObjectEPKc", 0, void(const char*), EventParams<0>)
 
 namespace Events {
-#define KORVEX_DECLARE_EVENT(name, phase, sig, params, kind, symbol, offset) \
-    struct name##_tag {};                                                    \
-    using name##_t = CallEvent<name##_tag, phase, sig, params>;              \
+#define KORVEX_DECLARE_EVENT(name, phase, kind, symbol, offset, ...) \
+    struct name##_tag {};                                           \
+    using name##_t = CallEvent<name##_tag, phase, __VA_ARGS__>;     \
     extern name##_t name;
 KORVEX_EVENTS(KORVEX_DECLARE_EVENT)
 #undef KORVEX_DECLARE_EVENT

@@ -42,11 +42,12 @@ extern LoaderInterface* aml;       // fetched first at library load
 extern SettingsMenu* g_pSAUtils;   // null when the settings-menu mod is absent
 
 // Order in which the library's static state comes into being (GCC init priorities).
-#define KORVEX_INIT_AML 1001
-#define KORVEX_INIT_EVENTS 1002
-#define KORVEX_INIT_EVENT_LISTS 1003
-#define KORVEX_INIT_CONFIG 1004
-#define KORVEX_INIT_LATE_BINDINGS 1005
-#define KORVEX_INIT_ASSETS 1006
-#define KORVEX_INIT_LOGGER 1007
+#define KORVEX_INIT_AML 1001            // the loader interface
+#define KORVEX_INIT_EVENTS 1002         // event objects and the first bindings
+#define KORVEX_INIT_EVENT_LISTS 1003    // empty callback lists
+#define KORVEX_INIT_MODINFO 1004
+#define KORVEX_INIT_CONFIG 1005         // creates and loads the store
+#define KORVEX_INIT_LATE_BINDINGS 1006  // the remaining bindings
+#define KORVEX_INIT_ASSETS 1007         // mesh lists, texture cache
+#define KORVEX_INIT_LOGGER 1008         // last: nothing logs before OnModLoad
 #define KORVEX_INIT(order) __attribute__((init_priority(order)))

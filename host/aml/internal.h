@@ -1,0 +1,9 @@
+#pragma once
+// Pieces of libAML.so shared between its files.
+#include "abi/game_abi.h"
+
+namespace aml_internal {
+ConfigService* ConfigServiceInstance();
+SettingsMenu* SettingsMenuInstance();  // null while the menu mod is absent
+void ResetSettingsMenu();
+}  // namespace aml_internal
