@@ -243,8 +243,9 @@ TEST(BumperMatrix, RotationsComposeAsZThenYThenX) {
     const host::RwMatrix& m = batches[0].matrix;
     const Vec3* rows[3] = {&m.right, &m.up, &m.at};
     for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(testing::Message() << "row " << c);
         const Vec3 e = Mix(f, M[0 * 3 + c], M[1 * 3 + c], M[2 * 3 + c]);
-        EXPECT_VEC_NEAR(*rows[c], e.x, e.y, e.z, 2e-6) << "row " << c;
+        EXPECT_VEC_NEAR(*rows[c], e.x, e.y, e.z, 2e-6);
     }
     // A positive pitch tips the model's forward row upward.
     EXPECT_GT(m.up.z, 0.0f);

@@ -98,7 +98,7 @@ TEST(TetherRender, ShortestRopeDrawnIsTwentyCentimetres) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gap);
         const float z = 1.0f;
-        Rope r({5, 5, z}, {5 + c.gap, 5, z + 0.05f}, 4.0f);
+        Rope r({0, 0, z}, {c.gap, 0, z + 0.05f}, 4.0f);
         const host::Im3DBatch* b = r.Draw();
         EXPECT_EQ(b != nullptr, c.drawn);
         if (b) {
@@ -125,7 +125,7 @@ TEST(TetherRender, SagFollowsTheSlackWithoutGround) {
         double middleDrop;
     } cases[] = {
         {"taut", 4.0f, 0.04},
-        {"slack 1 cm", 5.99f, 0.55 * 0.01},
+        {"slack 1 cm", 6.01f, 0.55 * 0.01},
         {"slack 60 cm, stopped by the floor", 6.6f, 0.25},
         {"slack under 1.8 mm: straight", 6.0015f, 0.0},
     };
