@@ -75,6 +75,7 @@ Host::~Host() {
 void Host::Start() {
     game.InstallFunctions();
     for (const std::string& name : options_.missingSymbols) aml_host::RemoveSymbol(name);
+    for (const auto& symbol : options_.extraSymbols) aml_host::AddSymbol(symbol.first, symbol.second);
 
     // A fresh copy per start: each dlopen of a new path brings fresh static state.
     const std::string from = options_.modPath.empty() ? DefaultModPath() : options_.modPath;

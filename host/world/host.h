@@ -219,6 +219,7 @@ private:
 struct HostOptions {
     bool settingsMenu = true;
     std::vector<std::string> missingSymbols;  // game symbols the loader will not find
+    std::vector<std::pair<std::string, uintptr_t>> extraSymbols;  // and ones it will
     std::string modPath;                      // default: the build's libPoliceKorvex.so
 };
 

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -180,10 +184,22 @@ struct BindDefault {
     rgba_t c;
 };
 
+// Every Bind hands out a new entry. Its storage is reused for the next Bind of the same
+// key of the same Config, so rebinding on every settings change never grows memory.
+ConfigEntry* FreshEntry(Config* cfg, const char* section, const char* key) {
+    using Slot = std::tuple<Config*, std::string, std::string>;
+    static std::map<Slot, std::unique_ptr<ConfigEntry>> entries;
+    std::unique_ptr<ConfigEntry>& e =
+        entries[Slot(cfg, std::string(section ? section : "").substr(0, 63),
+                     std::string(key ? key : "").substr(0, 63))];
+    if (!e) e.reset(new ConfigEntry());
+    memset(e.get(), 0, sizeof *e);
+    return e.get();
+}
+
 ConfigEntry* DoBind(Config* cfg, const char* key, const char* section, const BindDefault& def) {
     if (!cfg->ready) return nullptr;
-    ConfigEntry* e = new ConfigEntry();
-    memset(e, 0, sizeof *e);
+    ConfigEntry* e = FreshEntry(cfg, section, key);
     e->owner = cfg;
     CopyCut(e->section, sizeof e->section, section, 63);
     CopyCut(e->key, sizeof e->key, key, 63);
