@@ -1,0 +1,48 @@
+#pragma once
+// Our reader of glTF 2.0 models (GLB or JSON), on top of tinygltf. The document it gives
+// is tinygltf's; what is ours is the reading of the file, the buffers and the accessors,
+// with every length checked before a byte is read (models come from shared storage).
+//
+//   GltfParseFile(path)       file -> GLB container or JSON -> tinygltf (buffers not yet read)
+//   GltfLoadBuffers(doc,path) GLB binary chunk | base64 data URI | file in the model's folder
+//   GltfReadFloats / GltfReadIndex   one accessor element, as cgltf reads it
+//   GltfFree(doc)
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tinygltf {
+class Model;
+}
+
+// Result codes of the reader, shown in the load failure messages.
+enum GltfResult : int32_t {
+    kGltfSuccess = 0,
+    kGltfFileNotFound = 1,  // the file does not open
+    kGltfUnreadable = 2,    // it opens but cannot be read whole (or is over kGltfMaxFileBytes)
+    kGltfNotGltf = 3,       // its content is not a glTF 2.0 document we accept
+    kGltfBadBuffer = 4,     // a buffer is missing, refused, malformed or too short
+};
+
+// Largest model file read (bytes); a bumper model is a few hundred kilobytes.
+constexpr size_t kGltfMaxFileBytes = 64u << 20;
+
+// Parses the file at an Android path (opened through the storage root). On success
+// *out holds a document whose buffers are still empty.
+GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out);
+// The same for the file's bytes already in memory.
+GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out);
+// Fills the buffers of a document from GltfParseFile / GltfParseMemory; buffer files are
+// looked for in the folder of `androidPath`.
+GltfResult GltfLoadBuffers(tinygltf::Model* doc, const std::string& androidPath);
+void GltfFree(tinygltf::Model* doc);
+
+// Reads element `index` of an accessor into out[0..count): false when the read yields
+// nothing (out untouched). An accessor without a buffer view reads zeros.
+bool GltfReadFloats(const tinygltf::Model& doc, int accessor, size_t index, float* out,
+                    size_t count);
+// Index value of element `index`; 0 when the read yields nothing.
+uint32_t GltfReadIndex(const tinygltf::Model& doc, int accessor, size_t index);
+// The bytes of a buffer view, or false when the view lies outside its loaded buffer.
+bool GltfViewBytes(const tinygltf::Model& doc, int bufferView, const uint8_t** data,
+                   size_t* size);
