@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace host {
+
 // ---------------------------------------------------------------------------------------
 // Loader interfaces (slot order fixed)
 // ---------------------------------------------------------------------------------------
@@ -40,8 +42,6 @@ struct SettingsMenu {  // "SAUtils"
     virtual void AddSliderItem(uintptr_t tab, const char* label, int initial, int min, int max,
                                MenuChangeFn onChange, MenuFormatFn format, void* reserved) = 0;
 };
-
-namespace host {
 
 #define HOST_LAYOUT(type, field, offset) \
     static_assert(offsetof(type, field) == (offset), #type "::" #field)

@@ -55,9 +55,9 @@ struct MenuItem {
     int initial = 0, min = 0, max = 0;
     int value = 0;  // current value, as the menu shows it
     std::vector<std::string> valueNames;
-    MenuButtonFn onClick = nullptr;
-    MenuChangeFn onChange = nullptr;
-    MenuFormatFn format = nullptr;
+    host::MenuButtonFn onClick = nullptr;
+    host::MenuChangeFn onChange = nullptr;
+    host::MenuFormatFn format = nullptr;
 };
 const std::vector<MenuTab>& Tabs();
 std::vector<MenuItem>& Items();

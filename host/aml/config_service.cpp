@@ -99,7 +99,7 @@ void Parse(Store& store, FILE* f) {
     }
 }
 
-class IniConfigService final : public ConfigService {
+class IniConfigService final : public host::ConfigService {
 public:
     void* CreateStore() override {
         stores_.push_back(std::make_unique<Store>());
@@ -151,7 +151,7 @@ IniConfigService g_service;
 }  // namespace
 
 namespace aml_internal {
-ConfigService* ConfigServiceInstance() { return &g_service; }
+host::ConfigService* ConfigServiceInstance() { return &g_service; }
 }  // namespace aml_internal
 
 namespace aml_host {

@@ -3,7 +3,7 @@
 #include "abi/game_abi.h"
 
 namespace aml_internal {
-ConfigService* ConfigServiceInstance();
-SettingsMenu* SettingsMenuInstance();  // null while the menu mod is absent
+host::ConfigService* ConfigServiceInstance();
+host::SettingsMenu* SettingsMenuInstance();  // null while the menu mod is absent
 void ResetSettingsMenu();
 }  // namespace aml_internal

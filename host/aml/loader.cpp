@@ -51,7 +51,7 @@ bool HookAt(aml_host::InstallKind kind, uintptr_t target, void* replacement, voi
     return Record(kind, target, replacement, true);
 }
 
-class Loader final : public LoaderInterface {
+class Loader final : public host::LoaderInterface {
 public:
     uintptr_t FindLibraryBase(const char* library) override {
         S().counters.findLibraryBase++;
@@ -92,7 +92,7 @@ Loader g_loader;
 
 extern "C" __attribute__((visibility("default"))) void* GetInterface(const char* name) {
     if (!name) return nullptr;
-    if (strcmp(name, "AMLInterface") == 0) return static_cast<LoaderInterface*>(&g_loader);
+    if (strcmp(name, "AMLInterface") == 0) return static_cast<host::LoaderInterface*>(&g_loader);
     if (strcmp(name, "AMLConfig") == 0) return aml_internal::ConfigServiceInstance();
     if (strcmp(name, "SAUtils") == 0) return aml_internal::SettingsMenuInstance();
     return nullptr;

@@ -11,9 +11,9 @@ bool g_present = true;
 std::vector<aml_host::MenuTab> g_tabs;
 std::vector<aml_host::MenuItem> g_items;
 
-class Menu final : public SettingsMenu {
+class Menu final : public host::SettingsMenu {
 public:
-    void AddButtonItem(uintptr_t tab, const char* label, MenuButtonFn onClick) override {
+    void AddButtonItem(uintptr_t tab, const char* label, host::MenuButtonFn onClick) override {
         aml_host::MenuItem item;
         item.kind = aml_host::ItemKind::Button;
         item.tab = tab;
@@ -27,7 +27,7 @@ public:
         return id;
     }
     void AddChoiceItem(uintptr_t tab, const char* label, int initial, int min, int max,
-                       const char** valueNames, MenuChangeFn onChange, void*) override {
+                       const char** valueNames, host::MenuChangeFn onChange, void*) override {
         aml_host::MenuItem item;
         item.kind = aml_host::ItemKind::Choice;
         item.tab = tab;
@@ -41,7 +41,7 @@ public:
         g_items.push_back(item);
     }
     void AddSliderItem(uintptr_t tab, const char* label, int initial, int min, int max,
-                       MenuChangeFn onChange, MenuFormatFn format, void*) override {
+                       host::MenuChangeFn onChange, host::MenuFormatFn format, void*) override {
         aml_host::MenuItem item;
         item.kind = aml_host::ItemKind::Slider;
         item.tab = tab;
@@ -60,7 +60,7 @@ Menu g_menu;
 }  // namespace
 
 namespace aml_internal {
-SettingsMenu* SettingsMenuInstance() { return g_present ? &g_menu : nullptr; }
+host::SettingsMenu* SettingsMenuInstance() { return g_present ? &g_menu : nullptr; }
 void ResetSettingsMenu() {
     g_tabs.clear();
     g_items.clear();

@@ -39,6 +39,8 @@ void* g_vehicleRenderCurrent = nullptr;
 // ---------------------------------------------------------------------------------------
 void* Im3DTransform(ImVertex* vertices, uint32_t count, RwMatrix* ltm, uint32_t flags) {
     Game& g = *G();
+    static char accepted;
+    if (!g.recordDraws) return g.faults.transform ? nullptr : &accepted;
     Im3DBatch batch;
     if (vertices && count) batch.vertices.assign(vertices, vertices + count);
     if (ltm) batch.matrix = *ltm;
@@ -47,12 +49,12 @@ void* Im3DTransform(ImVertex* vertices, uint32_t count, RwMatrix* ltm, uint32_t 
     batch.raster = g.currentRaster;
     g.batches.push_back(std::move(batch));
     g.rwCalls.push_back({RwCallKind::Transform, 0, 0, g.batches.size() - 1});
-    static char accepted;
     return g.batches.back().accepted ? &accepted : nullptr;
 }
 
 int Im3DRenderIndexedPrimitive(int primType, uint16_t* indices, int32_t count) {
     Game& g = *G();
+    if (!g.recordDraws) return 1;
     if (g.batches.empty()) g.batches.emplace_back();
     Im3DBatch& batch = g.batches.back();
     batch.rendered = true;
@@ -66,6 +68,7 @@ int Im3DRenderIndexedPrimitive(int primType, uint16_t* indices, int32_t count) {
 
 int Im3DEnd() {
     Game& g = *G();
+    if (!g.recordDraws) return 1;
     if (!g.batches.empty()) g.batches.back().ended = true;
     g.rwCalls.push_back({RwCallKind::End, 0, 0, g.batches.empty() ? 0 : g.batches.size() - 1});
     return 1;
@@ -74,6 +77,7 @@ int Im3DEnd() {
 int RenderStateSet(int state, void* value) {
     Game& g = *G();
     if (state == 1) g.currentRaster = value;
+    if (!g.recordDraws) return 1;
     g.rwCalls.push_back({RwCallKind::RenderState, state, reinterpret_cast<uintptr_t>(value), 0});
     return 1;
 }
@@ -180,7 +184,7 @@ ColModel* GetColModel(void* entity) {
 void ApplyMoveForce(void* self, Vec3 force) {
     Game& g = *G();
     Vehicle* v = static_cast<Vehicle*>(self);
-    g.forces.push_back({v, force});
+    if (g.recordDraws) g.forces.push_back({v, force});
     if (g.SlotOf(v) < 0) return;
     float mass = g.Extra(v).mass;
     v->moveSpeed.x += force.x / mass;
@@ -261,6 +265,7 @@ void Game::Reset() {
     forces.clear();
     ClearDrawRecords();
     faults = RwFaults{};
+    recordDraws = true;
     ReleaseRenderWare();
     badDestroys = 0;
     rasterCreates = 0;

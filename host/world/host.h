@@ -167,6 +167,9 @@ public:
     std::vector<SpriteDraw> sprites;
     int spriteDtors = 0;
     RwFaults faults;
+    // false: the immediate-mode calls, render states and forces answer as usual but keep
+    // no records (benchmarks, long demo runs).
+    bool recordDraws = true;
     std::map<void*, RasterInfo> rasters;   // live rasters
     std::vector<Texture*> textures;        // live textures
     int badDestroys = 0;                   // destroy of something not live

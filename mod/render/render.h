@@ -1,5 +1,7 @@
 #pragma once
 // Drawing the device and the rope.
+#include <cstdint>
+
 #include "game/host_types.h"
 
 // Poses g_BumperMeshes for a deploy progress (0 stowed, 1 deployed).
@@ -8,3 +10,7 @@ void ApplyDeployPose(float progress);
 // The generated rope texture; created on first use, retried while creation fails.
 RwTexture* GetRopeTexture();
 extern RwTexture* g_pRopeTexture;
+// Destroys the rope texture (the model unload); the next rope frame makes it anew.
+void ReleaseRopeTexture();
+// The braided pattern into 128 x 128 RGBA pixels (65536 bytes).
+void FillRopePattern(uint8_t* pixels);

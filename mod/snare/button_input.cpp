@@ -1,7 +1,201 @@
 // The on-screen button: touches, clicks, layout editing.
+//
+//   OnGameProcess()  (after the game's frame)
+//     -> CopyTouches()
+//     -> layout editing: EditLayout() -> SaveLayout() when the dragging finger lifts
+//        or: live rule -> hit test -> OnButtonTouched() on a new press
+//     -> KorvexSystem::Update()
+//   OnButtonTouched() -> second press within 280 ms: HandleDoubleClick()
+//                     -> otherwise pending; Update() fires HandleSingleClick() later
+//
+// Runs every frame; allocates nothing.
+#include "render/render.h"
+#include "shell/config.h"
+#include "shell/logger.h"
 #include "snare/korvex_system.h"
+#include "snare/snare_world.h"
 
-void OnGameProcess() {}
-void KorvexSystem::OnButtonTouched() {}
-void KorvexSystem::HandleSingleClick() {}
-void KorvexSystem::HandleDoubleClick() {}
+namespace {
+
+// The layout lives on a 640 x 448 virtual screen.
+constexpr float kVirtualWidth = 640.0f;
+constexpr float kVirtualHeight = 448.0f;
+constexpr float kDragCatchMargin = 20.0f;  // pixels around the button that catch a drag
+constexpr float kCentreMinX = 20.0f, kCentreMaxX = 620.0f;
+constexpr float kCentreMinY = 20.0f, kCentreMaxY = 428.0f;
+constexpr uint32_t kDoubleClickMs = 280;  // inclusive
+
+struct ButtonSquare {
+    float sx, sy;  // pixels per virtual unit
+    float left, top, right, bottom;
+};
+
+// Without the screen-size functions the screen is taken to be the virtual one, so the
+// button stays where its layout says instead of collapsing into the corner.
+ButtonSquare Square() {
+    const float w = OS_ScreenGetWidth ? static_cast<float>(OS_ScreenGetWidth()) : kVirtualWidth;
+    const float h = OS_ScreenGetHeight ? static_cast<float>(OS_ScreenGetHeight()) : kVirtualHeight;
+    ButtonSquare b;
+    b.sx = w / kVirtualWidth;
+    b.sy = h / kVirtualHeight;
+    const float size = g_fButtonSize * b.sy;  // square in pixels: both sides use sy
+    b.left = g_fButtonX * b.sx - size / 2.0f;
+    b.top = g_fButtonY * b.sy - size / 2.0f;
+    b.right = b.left + size;
+    b.bottom = b.top + size;
+    return b;
+}
+
+// Touches that are not down keep their last position.
+void CopyTouches() {
+    const CTouchPoint* points = ValueProxy_Points::Get();
+    for (int i = 0; i < kTouchSlots; ++i) {
+        TouchPoint& t = g_aTouchPoints[i];
+        const uint32_t state = points ? points[i].state : 0;
+        if (state == 2 || state == 3) {
+            t.active = true;
+            t.x = static_cast<float>(points[i].x);
+            t.y = static_cast<float>(points[i].y);
+        } else {
+            t.active = false;
+        }
+    }
+}
+
+bool Inside(const TouchPoint& t, float left, float top, float right, float bottom) {
+    return t.active && left <= t.x && t.x <= right && top <= t.y && t.y <= bottom;
+}
+
+void SaveLayoutKey(const char* key, float value) {
+    if (ConfigEntry* entry = cfg->Bind(key, value, "UI")) entry->SetFloat(value);
+}
+
+void SaveLayout() {
+    if (!cfg) return;
+    SaveLayoutKey("ButtonX", g_fButtonX);
+    SaveLayoutKey("ButtonY", g_fButtonY);
+    SaveLayoutKey("ButtonSize", g_fButtonSize);
+    cfg->Save();
+}
+
+void EditLayout(const ButtonSquare& b) {
+    if (g_nDragTouch == -1) {
+        for (int i = 0; i < kTouchSlots; ++i) {
+            if (Inside(g_aTouchPoints[i], b.left - kDragCatchMargin, b.top - kDragCatchMargin,
+                       b.right + kDragCatchMargin, b.bottom + kDragCatchMargin)) {
+                g_nDragTouch = i;
+                return;
+            }
+        }
+        return;
+    }
+    // Any index other than -1 is expected to be a touch slot; one that is not ends the drag.
+    const bool valid = g_nDragTouch >= 0 && g_nDragTouch < kTouchSlots;
+    if (valid && g_aTouchPoints[g_nDragTouch].active) {
+        const TouchPoint& t = g_aTouchPoints[g_nDragTouch];
+        g_fButtonX = t.x / b.sx;
+        g_fButtonY = t.y / b.sy;
+        if (g_fButtonX < kCentreMinX)
+            g_fButtonX = kCentreMinX;
+        else if (g_fButtonX > kCentreMaxX)
+            g_fButtonX = kCentreMaxX;
+        if (g_fButtonY < kCentreMinY)
+            g_fButtonY = kCentreMinY;
+        else if (g_fButtonY > kCentreMaxY)
+            g_fButtonY = kCentreMaxY;
+        return;
+    }
+    g_nDragTouch = -1;
+    SaveLayout();
+}
+
+void ResetToStowed() {
+    KorvexSystem::m_State = STOWED;
+    KorvexSystem::m_fDeployProgress = 0.0f;
+}
+
+}  // namespace
+
+void OnGameProcess() {
+    CopyTouches();
+    const ButtonSquare b = Square();
+
+    if (g_bLayoutEditMode) {
+        EditLayout(b);
+        KorvexSystem::Update();
+        return;
+    }
+    if (!ButtonLive()) {
+        g_bButtonPressed = false;
+        KorvexSystem::Update();
+        return;
+    }
+
+    const bool wasPressed = g_bButtonPressed;
+    g_bButtonPressed = false;
+    for (int i = 0; i < kTouchSlots; ++i) {
+        if (Inside(g_aTouchPoints[i], b.left, b.top, b.right, b.bottom)) {
+            g_bButtonPressed = true;
+            break;
+        }
+    }
+    // A press counts once, on the first frame a finger lies on the button.
+    if (g_bButtonPressed && !wasPressed) KorvexSystem::OnButtonTouched();
+
+    KorvexSystem::Update();
+}
+
+void KorvexSystem::OnButtonTouched() {
+    if (!ButtonLive()) return;
+    const uint32_t now = CTimer::ValueProxy_m_snTimeInMilliseconds::Get();
+    if (g_bClickPending && static_cast<uint32_t>(now - g_nFirstClickTime) <= kDoubleClickMs) {
+        g_bClickPending = false;
+        HandleDoubleClick();
+        return;
+    }
+    g_nFirstClickTime = now;
+    g_bClickPending = true;
+}
+
+void KorvexSystem::HandleSingleClick() {
+    if (!m_bBumperAttached) return;
+    switch (m_State) {
+        case SNARED:
+            ReleaseTether();
+            logger->Info("Korvex: Single-click -> Tali dilepas!");
+            break;
+        case ACTIVE:
+            m_State = STOWED;
+            logger->Info("Korvex: Single-click -> Lengan dilipat naik ke atas (Standby)");
+            break;
+        case STOWED:
+            m_State = ACTIVE;
+            logger->Info("Korvex: Single-click -> Lengan turun ke bawah & AKTIF!");
+            break;
+        default:
+            break;
+    }
+}
+
+void KorvexSystem::HandleDoubleClick() {
+    if (m_bAlwaysMounted) {
+        if (m_State == SNARED) ReleaseTether();
+        m_bBumperAttached = true;
+        ResetToStowed();
+        ApplyDeployPose(0.0f);
+        logger->Info(
+            "Korvex: Double-click (AlwaysMounted aktif) -> Reset ke STOWED tanpa menghapus bumper");
+    } else if (m_bBumperAttached) {
+        if (m_State == SNARED) ReleaseTether();
+        m_bBumperAttached = false;
+        ResetToStowed();
+        ApplyDeployPose(0.0f);
+        logger->Info("Korvex: Double-click -> Object bumper dihilangkan!");
+    } else {
+        m_State = STOWED;
+        m_bBumperAttached = true;
+        m_fDeployProgress = 0.0f;
+        ApplyDeployPose(0.0f);
+        logger->Info("Korvex: Double-click -> Object bumper dimunculkan!");
+    }
+}

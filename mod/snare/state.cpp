@@ -1,6 +1,8 @@
 // The device's state: every field with its value at load, the host functions Init
 // resolves, and the reset on a game reload or restart.
+#include "assets/glb_mesh.h"
 #include "game/bindings.h"
+#include "render/render.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
 #include "snare/host_calls.h"
@@ -136,8 +138,29 @@ void KorvexSystem::Init(void* handle, unsigned int base) {
 // ---------------------------------------------------------------------------------------
 // Reset
 // ---------------------------------------------------------------------------------------
-void KorvexSystem::OnGameReset() {}
+// Back to STOWED with no vehicles. A snare in progress just ends: no release, no message,
+// and nothing the rope did to the snared vehicle is undone.
+void KorvexSystem::OnGameReset() {
+    g_bClickPending = false;
+    m_pPoliceVeh = nullptr;
+    m_pSuspectVeh = nullptr;
+    m_nSnaredWheel = 1;
+    m_fDeployProgress = 0.0f;
+    m_bBumperAttached = m_bAlwaysMounted;
+    m_State = STOWED;
+    // Show the arm folded at once; a model not loaded yet poses itself when it loads.
+    if (m_bModelLoaded && !g_BumperMeshes.empty())
+        ApplyDeployPose(0.0f);
+    else
+        LoadKorvexModel();
+}
 
-void OnReInitGame() {}
+void OnReInitGame() {
+    logger->Info("Police Korvex: reInitGameEvent fired! Resetting session state...");
+    KorvexSystem::OnGameReset();
+}
 
-void OnRestartGame() {}
+void OnRestartGame() {
+    logger->Info("Police Korvex: restartGameEvent fired! Resetting session state...");
+    KorvexSystem::OnGameReset();
+}

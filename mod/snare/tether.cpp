@@ -1,5 +1,187 @@
 // The per-frame update and the rope.
+//
+//   Update()
+//     -> FrameTime()                        step / 50, out-of-range steps give 1/30 s
+//     -> LoadKorvexModel()                  until the model is loaded
+//     -> HandleSingleClick()                once the double-click window has run out
+//     -> AnimateArm(dt) -> ApplyDeployPose  towards 1 (ACTIVE, SNARED) or 0 (STOWED)
+//     -> TrackCarrier()                     carrier and snared vehicle still in the pool?
+//     -> player's vehicle                   may become the carrier
+//     -> RopeStep(C) | TrySnareSuspect(C)
+//   ReleaseTether()                         back to STOWED; the arm folds up on its own
+//
+// Forces and speed changes act once per frame; only the arm is scaled by the frame time.
+// Nothing here allocates.
+#include "render/render.h"
+#include "shell/logger.h"
 #include "snare/korvex_system.h"
+#include "snare/snare_world.h"
 
-void KorvexSystem::Update() {}
-void KorvexSystem::ReleaseTether() {}
+namespace {
+
+constexpr float kStepsPerSecond = 50.0f;     // the game's step is in fiftieths of a second
+constexpr float kLongestFrame = 0.5f;        // accepted frame time: above kShortestFrame,
+constexpr float kShortestFrame = 0.0001f;    // at most kLongestFrame
+constexpr float kFallbackFrame = 1.0f / 30.0f;
+constexpr uint32_t kDoubleClickMs = 280;
+
+constexpr float kShortestPulledRope = 0.01f;  // below this the rope has no direction
+constexpr float kForceCap = 280.0f;
+constexpr float kCarrierShare = 0.35f;        // of the rope force, on the carrier
+constexpr float kSeparationCut = 0.35f;       // of the separating speed, removed per frame
+constexpr float kSnaredDrag = 0.965f;         // snared vehicle's speed factor per frame
+
+float FrameTime() {
+    float dt = CTimer::ValueProxy_ms_fTimeStep::Get() / kStepsPerSecond;
+    if (dt > kLongestFrame || dt <= kShortestFrame) dt = kFallbackFrame;
+    return dt;
+}
+
+void AnimateArm(float dt) {
+    const float target = KorvexSystem::m_State == STOWED ? 0.0f : 1.0f;
+    const float speed = KorvexSystem::m_fDeploySpeed;
+    float p = KorvexSystem::m_fDeployProgress;
+    if (p < target) {
+        const float next = p + dt * speed;
+        p = next < 1.0f ? next : 1.0f;
+    } else if (p > target) {
+        const float next = p - dt * speed;
+        p = next > 0.0f ? next : 0.0f;
+    } else {
+        // Pose once even when the arm never moves.
+        if (g_bPoseApplied) return;
+        g_bPoseApplied = true;
+        ApplyDeployPose(p);
+        return;
+    }
+    KorvexSystem::m_fDeployProgress = p;
+    g_bPoseApplied = true;
+    ApplyDeployPose(p);
+}
+
+// The carrier of this frame, or null. A carrier that left the pool or is wrecked ends a
+// snare. So does a snared vehicle the game has freed: its slot may already hold another
+// vehicle's bytes, so nothing of it is read once it is gone.
+CVehicle* TrackCarrier() {
+    CVehicle* carrier = nullptr;
+    if (KorvexSystem::m_pPoliceVeh) {
+        CVehicle* police = KorvexSystem::m_pPoliceVeh;
+        if (VehicleInPool(police) && !VehicleUnusable(police)) {
+            carrier = police;
+        } else {
+            if (KorvexSystem::m_State == SNARED) KorvexSystem::ReleaseTether();
+            KorvexSystem::m_pPoliceVeh = nullptr;
+        }
+    }
+    if (KorvexSystem::m_pSuspectVeh && !VehicleInPool(KorvexSystem::m_pSuspectVeh)) {
+        if (KorvexSystem::m_State == SNARED)
+            KorvexSystem::ReleaseTether();
+        else
+            KorvexSystem::m_pSuspectVeh = nullptr;
+    }
+    return carrier;
+}
+
+// One frame of rope between the carrier's contact point and the snared wheel.
+void RopeStep(CVehicle* carrier) {
+    CVehicle* suspect = KorvexSystem::m_pSuspectVeh;
+    if (!carrier || !suspect || VehicleUnusable(carrier) || VehicleUnusable(suspect)) {
+        KorvexSystem::ReleaseTether();
+        return;
+    }
+
+    const CVector anchor = KorvexSystem::GetBumperWorldPos(carrier);
+    const CVector wheel = KorvexSystem::GetSuspectWheelWorldPos(suspect, KorvexSystem::m_nSnaredWheel);
+    const CVector delta = VecSub(wheel, anchor);
+    const float d = VecLength(delta);
+
+    if (d > KorvexSystem::m_fMaxBreakLength) {
+        logger->Info("Korvex: TETHER SNAPPED! Distance exceeded %.1fm",
+                     KorvexSystem::m_fMaxBreakLength);
+        KorvexSystem::ReleaseTether();
+        return;
+    }
+
+    // One-sided spring-damper: it pulls, never pushes.
+    if (d > kShortestPulledRope && d > KorvexSystem::m_fRestLength) {
+        const CVector n = VecScale(delta, 1.0f / d);
+        const CVector& vs = suspect->entity.moveSpeed;
+        const CVector& vc = carrier->entity.moveSpeed;
+        const float s = VecDot(VecSub(vs, vc), n);  // > 0 while moving apart
+        float force = KorvexSystem::m_fDampingStrength * s +
+                      KorvexSystem::m_fSpringStrength * (d - KorvexSystem::m_fRestLength);
+        if (force < 0.0f) force = 0.0f;
+        if (force > kForceCap) force = kForceCap;
+
+        if (CPhysical::FuncProxy_ApplyMoveForce) {
+            CPhysical::FuncProxy_ApplyMoveForce(reinterpret_cast<CPhysical*>(suspect),
+                                                VecScale(n, -force));
+            CPhysical::FuncProxy_ApplyMoveForce(reinterpret_cast<CPhysical*>(carrier),
+                                                VecScale(n, kCarrierShare * force));
+        }
+        if (s > 0.0f) {
+            suspect->entity.moveSpeed.x -= n.x * kSeparationCut * s;
+            suspect->entity.moveSpeed.y -= n.y * kSeparationCut * s;
+        }
+    }
+
+    const bool playerInSuspect = FocusPlayerVehicle() == suspect;
+    if (KorvexSystem::m_bLockRearWheel && suspect->kind == 0) {
+        suspect->rearWheelA = 0.0f;
+        suspect->rearWheelB = 0.0f;
+        if (!playerInSuspect) {
+            suspect->gasPedal = 0.0f;
+            suspect->brakePedal = 1.0f;
+        }
+        if (KorvexSystem::m_bBurstTyre) suspect->wheelStatus[KorvexSystem::m_nSnaredWheel] = 1;
+    }
+    if (!playerInSuspect) {
+        suspect->entity.moveSpeed.x *= kSnaredDrag;
+        suspect->entity.moveSpeed.y *= kSnaredDrag;
+    }
+}
+
+}  // namespace
+
+void KorvexSystem::Update() {
+    const float dt = FrameTime();
+
+    if (!m_bModelLoaded) LoadKorvexModel();
+
+    if (g_bClickPending) {
+        const uint32_t now = CTimer::ValueProxy_m_snTimeInMilliseconds::Get();
+        if (static_cast<uint32_t>(now - g_nFirstClickTime) > kDoubleClickMs) {
+            g_bClickPending = false;
+            HandleSingleClick();
+        }
+    }
+
+    AnimateArm(dt);
+
+    CVehicle* carrier = TrackCarrier();
+
+    CVehicle* driven = FocusPlayerVehicle();
+    if (driven && IsPoliceVehicle(driven)) {
+        if (m_State != SNARED) {
+            m_pPoliceVeh = driven;
+            carrier = driven;
+        } else if (driven != m_pSuspectVeh && driven != carrier) {
+            // Taking another eligible vehicle drops the rope.
+            ReleaseTether();
+            m_pPoliceVeh = driven;
+            carrier = driven;
+        }
+    }
+
+    if (m_State == SNARED) {
+        RopeStep(carrier);
+    } else if (m_State == ACTIVE) {
+        if (carrier && driven == carrier) TrySnareSuspect(carrier);
+    }
+}
+
+void KorvexSystem::ReleaseTether() {
+    m_pSuspectVeh = nullptr;
+    m_State = STOWED;
+    if (CVehicle* v = PlayerEligibleVehicle()) m_pPoliceVeh = v;
+}

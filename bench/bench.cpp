@@ -1,0 +1,213 @@
+// The benchmark program: one of the mod's operations, called as the game calls it, in a
+// world built for it. bench/run drives it twice per operation: under callgrind ("count",
+// which zeroes the counters after the warm-up) and natively ("time").
+//
+//   korvex_bench <operation> count   warm-up -> CALLGRIND_ZERO_STATS -> calls
+//   korvex_bench <operation> time    warm-up -> calls, each timed -> "median_ns <n>"
+//
+// Operations: active_frame, snared_frame, render_model, deploy_pose, render_tether,
+// rope_texture, load_glb.
+#include <valgrind/callgrind.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assets/glb_mesh.h"
+#include "support/gltf_builder.h"
+#include "world/host.h"
+
+namespace {
+
+constexpr const char* kModelPath =
+    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex/korvex.glb";
+
+struct Operation {
+    int countCalls;  // calls counted under callgrind
+    int timeCalls;   // calls timed natively
+    std::function<void()> call;
+    std::function<void()> after = [] {};  // between calls, not measured
+};
+
+// ---------------------------------------------------------------------------------------
+// Worlds
+// ---------------------------------------------------------------------------------------
+// A 5 000-vertex device: a body, an arm and a flipping part.
+std::vector<GlbMesh> DeviceMeshes() {
+    const struct {
+        int32_t kind;
+        int vertices;
+    } parts[] = {{Static, 3000}, {Arm, 1500}, {ArmFlip, 500}};
+    std::vector<GlbMesh> meshes;
+    for (const auto& part : parts) {
+        GlbMesh m;
+        m.kind = part.kind;
+        for (int i = 0; i < part.vertices; ++i) {
+            const float t = float(i) / float(part.vertices);
+            m.restVertices.push_back({t, 0.5f - t, 0.25f * t, 0.0f, 0.6f, 0.8f});
+            RxObjSpace3DVertex v{};
+            v.color[0] = v.color[1] = v.color[2] = v.color[3] = 255;
+            m.vertices.push_back(v);
+        }
+        for (int i = 0; i + 2 < part.vertices; ++i)
+            for (int k = 0; k < 3; ++k) m.indices.push_back(uint16_t(i + k));
+        meshes.push_back(std::move(m));
+    }
+    return meshes;
+}
+
+struct World {
+    host::Host h;
+    host::Game& game = h.game;
+    host::Vehicle* car = nullptr;
+    host::Vehicle* suspect = nullptr;
+
+    World() {
+        h.Start();
+        game.recordDraws = false;
+        h.Var<std::vector<GlbMesh>>("g_BumperMeshes") = DeviceMeshes();
+        h.Korvex<bool>("m_bModelLoaded") = true;
+        reinterpret_cast<void (*)(float)>(h.Symbol("_Z15ApplyDeployPosef"))(0.0f);
+
+        // The player's car at the origin, a suspect 9 m ahead, and a full pool of others
+        // far away.
+        host::VehicleSpec spec;
+        car = game.AddVehicle(spec);
+        game.SeatPlayer(car);
+        spec.pos = {0, 9, 0};
+        suspect = game.AddVehicle(spec);
+        for (int i = 2; i < host::Game::kPoolSlots; ++i) {
+            spec.pos = {300.0f + 8.0f * float(i % 10), 300.0f + 8.0f * float(i / 10), 0};
+            spec.heading = 0.1f * float(i);
+            game.AddVehicle(spec);
+        }
+        h.Korvex<void*>("m_pPoliceVeh") = car;
+        h.Korvex<float>("m_fDeployProgress") = 1.0f;
+    }
+    void Active() { h.Korvex<int32_t>("m_State") = 1; }
+    void Snared() {
+        h.Korvex<void*>("m_pSuspectVeh") = suspect;
+        h.Korvex<int32_t>("m_nSnaredWheel") = 1;
+        h.Korvex<int32_t>("m_State") = 2;
+    }
+};
+
+// A GLB of about 1 MB: four meshes with positions, normals and texture coordinates.
+std::string MegabyteGlb() {
+    fixture::GltfBuilder b;
+    const int perMesh = 7500;  // 32 bytes a vertex plus indices: ~1 MB in all
+    std::vector<int> roots;
+    const char* names[] = {"Body", "Arm_001", "Flip_004", "Frame"};
+    for (int m = 0; m < 4; ++m) {
+        fixture::Primitive p;
+        for (int i = 0; i < perMesh; ++i) {
+            const float t = float(i) / perMesh;
+            p.positions.insert(p.positions.end(), {t, float(m), 1.0f - t});
+            p.normals.insert(p.normals.end(), {0.0f, 1.0f, 0.0f});
+            p.texcoords.insert(p.texcoords.end(), {t, 1.0f - t});
+        }
+        for (int i = 0; i + 2 < perMesh; ++i)
+            p.indices.insert(p.indices.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
+        roots.push_back(b.AddNode(names[m], b.AddMesh(names[m], {p})));
+    }
+    b.SetDefaultScene(b.AddScene(roots));
+    return b.Glb();
+}
+
+template <typename F>
+F Fn(host::Host& h, const char* symbol) {
+    void* p = h.Symbol(symbol);
+    if (!p) {
+        fprintf(stderr, "bench: %s not exported\n", symbol);
+        exit(2);
+    }
+    return reinterpret_cast<F>(p);
+}
+
+Operation Make(const std::string& name, World& w) {
+    host::Game& g = w.game;
+    if (name == "active_frame") {
+        w.Active();
+        return {50, 4000, [&g] { g.GameProcess(); }};
+    }
+    if (name == "snared_frame") {
+        w.Snared();
+        return {50, 4000, [&g] { g.GameProcess(); }};
+    }
+    if (name == "render_model") {
+        w.Active();
+        host::Vehicle* car = w.car;
+        return {50, 4000, [&g, car] { g.RenderVehicle(car); }};
+    }
+    if (name == "deploy_pose") {
+        auto pose = Fn<void (*)(float)>(w.h, "_Z15ApplyDeployPosef");
+        static float progress = 0.0f;
+        return {20, 1000, [pose] {
+                    progress = progress > 0.9f ? 0.1f : progress + 0.1f;
+                    pose(progress);
+                }};
+    }
+    if (name == "render_tether") {
+        w.Snared();
+        g.SetGroundFlat(-0.6f);
+        return {50, 4000, [&g] { g.RenderEffects(); }};
+    }
+    if (name == "rope_texture") {
+        auto get = Fn<void* (*)()>(w.h, "_Z14GetRopeTexturev");
+        auto release = Fn<void (*)()>(w.h, "_Z18ReleaseRopeTexturev");
+        return {3, 30, [get] { get(); }, [release] { release(); }};
+    }
+    if (name == "load_glb") {
+        w.h.PutStorageFile(kModelPath, MegabyteGlb());
+        auto load = Fn<void (*)()>(w.h, "_ZN12KorvexSystem15LoadKorvexModelEv");
+        auto unload = Fn<void (*)()>(w.h, "_ZN12KorvexSystem17UnloadKorvexModelEv");
+        bool* loaded = &w.h.Korvex<bool>("m_bModelLoaded");
+        unload();
+        return {3, 30, [load] { load(); },
+                [unload, loaded] {
+                    if (!*loaded) {
+                        fprintf(stderr, "bench: the model did not load\n");
+                        exit(3);
+                    }
+                    unload();
+                }};
+    }
+    fprintf(stderr, "bench: unknown operation %s\n", name.c_str());
+    exit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: korvex_bench <operation> count|time\n");
+        return 2;
+    }
+    const std::string name = argv[1], mode = argv[2];
+    World world;
+    Operation op = Make(name, world);
+
+    for (int i = 0; i < 3; ++i) op.call(), op.after();  // first-use work, lazy binding
+
+    if (mode == "count") {
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < op.countCalls; ++i) op.call(), op.after();
+        printf("calls %d\n", op.countCalls);
+        return 0;
+    }
+    std::vector<double> ns;
+    for (int i = 0; i < op.timeCalls; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        op.call();
+        const auto t1 = std::chrono::steady_clock::now();
+        op.after();
+        ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
+    }
+    std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
+    printf("median_ns %.0f\n", ns[ns.size() / 2]);
+    return 0;
+}

@@ -1,0 +1,336 @@
+// The device drawn on the carrier's bumper: which vehicle carries it, the model matrix,
+// and the immediate-mode calls with their render states.
+#include "render_fixture.h"
+
+using namespace render_test;
+using host::RwCallKind;
+
+namespace {
+
+struct Scene {
+    host::Host h;
+    host::Game& game = h.game;
+    host::Vehicle* car = nullptr;
+
+    explicit Scene(std::vector<GlbMesh> meshes = {MakeMesh(Static, Triangle())}) {
+        h.Start();
+        InstallModel(h, std::move(meshes));
+    }
+    // Draws one vehicle as the game would and returns the batches it produced.
+    const std::vector<host::Im3DBatch>& Draw(host::Vehicle* v) {
+        game.ClearDrawRecords();
+        game.RenderVehicle(v);
+        return game.batches;
+    }
+    void*& PoliceVeh() { return h.Korvex<void*>("m_pPoliceVeh"); }
+};
+
+host::VehicleSpec At(Vec3 pos, float heading = 0) {
+    host::VehicleSpec s;
+    s.pos = pos;
+    s.heading = heading;
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Which vehicle carries the device
+// ---------------------------------------------------------------------------------------
+TEST(BumperCarrier, PlayersVehicleCarriesItOthersDoNot) {
+    Scene s;
+    host::Vehicle* mine = s.game.AddVehicle(At({0, 0, 0}));
+    host::Vehicle* other = s.game.AddVehicle(At({5, 0, 0}));
+    s.game.SeatPlayer(mine);
+    EXPECT_EQ(s.Draw(mine).size(), 1u);
+    EXPECT_TRUE(s.Draw(other).empty());
+}
+
+TEST(BumperCarrier, SnaredVehicleNeverShowsTheDevice) {
+    Scene s;
+    host::Vehicle* mine = s.game.AddVehicle(At({0, 0, 0}));
+    s.game.SeatPlayer(mine);
+    s.PoliceVeh() = mine;
+    s.h.Korvex<void*>("m_pSuspectVeh") = mine;
+    s.h.Korvex<int32_t>("m_State") = 2;
+    EXPECT_TRUE(s.Draw(mine).empty());
+    s.h.Korvex<int32_t>("m_State") = 1;  // not snared: drawn again
+    EXPECT_EQ(s.Draw(mine).size(), 1u);
+}
+
+TEST(BumperCarrier, OnFootNearbyAdoptionIsWithinTwelveMetresStrict) {
+    struct Case {
+        float distance;
+        bool drawn;
+    } cases[] = {{11.9f, true}, {12.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        Scene s;
+        s.game.PlayerOnFoot({100, 50, 0});
+        host::Vehicle* car = s.game.AddVehicle(At({100 + c.distance, 50, 0}));
+        EXPECT_EQ(s.Draw(car).size(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(s.PoliceVeh(), c.drawn ? static_cast<void*>(car) : nullptr);
+    }
+}
+
+TEST(BumperCarrier, RecordedCarrierIsDrawnAtAnyDistance) {
+    Scene s;
+    s.game.PlayerOnFoot({0, 0, 0});
+    host::Vehicle* near = s.game.AddVehicle(At({3, 0, 0}));
+    host::Vehicle* far = s.game.AddVehicle(At({12, 0, 0}));
+    s.PoliceVeh() = far;
+    EXPECT_EQ(s.Draw(far).size(), 1u);
+    // A nearby vehicle is drawn too, but does not replace the recorded one.
+    EXPECT_EQ(s.Draw(near).size(), 1u);
+    EXPECT_EQ(s.PoliceVeh(), far);
+}
+
+TEST(BumperCarrier, AdoptionComesBeforeThePoliceTest) {
+    Scene s;
+    s.h.Korvex<bool>("m_bPoliceOnly") = true;
+    s.game.PlayerOnFoot({0, 0, 0});
+    host::VehicleSpec civil = At({4, 0, 0});
+    civil.model = 400;
+    host::Vehicle* car = s.game.AddVehicle(civil);
+    EXPECT_TRUE(s.Draw(car).empty());
+    EXPECT_EQ(s.PoliceVeh(), car);
+}
+
+TEST(BumperCarrier, NoAdoptionWhenNotAlwaysMountedOrSnared) {
+    {
+        Scene s;
+        s.h.Korvex<bool>("m_bAlwaysMounted") = false;
+        s.game.PlayerOnFoot({0, 0, 0});
+        host::Vehicle* car = s.game.AddVehicle(At({4, 0, 0}));
+        EXPECT_TRUE(s.Draw(car).empty());
+        EXPECT_EQ(s.PoliceVeh(), nullptr);
+    }
+    {
+        Scene s;
+        s.game.PlayerOnFoot({0, 0, 0});
+        host::Vehicle* car = s.game.AddVehicle(At({4, 0, 0}));
+        s.h.Korvex<int32_t>("m_State") = 2;
+        EXPECT_TRUE(s.Draw(car).empty());
+        EXPECT_EQ(s.PoliceVeh(), nullptr);
+    }
+}
+
+TEST(BumperCarrier, WithoutAPlayerPedOnlyTheRecordedCarrier) {
+    Scene s;
+    s.game.SetPlayerPresent(false);
+    host::Vehicle* a = s.game.AddVehicle(At({0, 0, 0}));
+    host::Vehicle* b = s.game.AddVehicle(At({2, 0, 0}));
+    s.PoliceVeh() = b;
+    EXPECT_TRUE(s.Draw(a).empty());
+    EXPECT_EQ(s.Draw(b).size(), 1u);
+}
+
+TEST(BumperCarrier, UnmountedOrMatrixlessVehicleIsNotDrawn) {
+    {
+        Scene s;
+        s.h.Korvex<bool>("m_bAlwaysMounted") = false;
+        s.h.Korvex<bool>("m_bBumperAttached") = false;
+        host::Vehicle* car = s.game.AddVehicle(At({0, 0, 0}));
+        s.game.SeatPlayer(car);
+        EXPECT_TRUE(s.Draw(car).empty());
+        // Always mounted forces the device back on.
+        s.h.Korvex<bool>("m_bAlwaysMounted") = true;
+        EXPECT_EQ(s.Draw(car).size(), 1u);
+        EXPECT_TRUE(s.h.Korvex<bool>("m_bBumperAttached"));
+    }
+    {
+        Scene s;
+        host::VehicleSpec spec = At({0, 0, 0});
+        spec.hasMatrix = false;
+        host::Vehicle* car = s.game.AddVehicle(spec);
+        s.game.SeatPlayer(car);
+        EXPECT_TRUE(s.Draw(car).empty());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The model matrix
+// ---------------------------------------------------------------------------------------
+namespace {
+
+struct Frame3 {
+    Vec3 R, F, U, O;
+};
+Frame3 VehicleFrame(host::Game& game, host::Vehicle* v) {
+    const host::Matrix& m = game.Extra(v).matrix;
+    return {m.right, m.forward, m.up, m.pos};
+}
+Vec3 Mix(const Frame3& f, double r, double fw, double u) {
+    return {float(f.R.x * r + f.F.x * fw + f.U.x * u), float(f.R.y * r + f.F.y * fw + f.U.y * u),
+            float(f.R.z * r + f.F.z * fw + f.U.z * u)};
+}
+
+}  // namespace
+
+TEST(BumperMatrix, SitsOnTheBumperWithTheVehiclesRows) {
+    Scene s;
+    host::VehicleSpec spec = At({10, -4, 2}, 0.7f);
+    spec.col = {{-1.1f, -2.4f, -0.9f}, {1.1f, 2.6f, 0.9f}};
+    host::Vehicle* car = s.game.AddVehicle(spec);
+    s.game.SeatPlayer(car);
+    s.h.Korvex<float>("m_fBumperOffsetX") = 0.1f;
+    s.h.Korvex<float>("m_fBumperOffsetY") = -0.2f;
+    s.h.Korvex<float>("m_fBumperOffsetZ") = 0.3f;
+    s.h.Korvex<float>("m_fBumperRotZ") = 0.001f;  // within the no-rotation band
+
+    const auto& batches = s.Draw(car);
+    ASSERT_EQ(batches.size(), 1u);
+    const host::RwMatrix& m = batches[0].matrix;
+    const Frame3 f = VehicleFrame(s.game, car);
+    const Vec3 pos = Add(f.O, Mix(f, 0.1, 2.6 + 0.02 - 0.2, -0.9 + 0.35 + 0.3));
+    EXPECT_VEC_NEAR(m.pos, pos.x, pos.y, pos.z, 1e-5);
+    EXPECT_VEC_NEAR(m.right, f.R.x, f.R.y, f.R.z, 0);
+    EXPECT_VEC_NEAR(m.up, f.F.x, f.F.y, f.F.z, 0);
+    EXPECT_VEC_NEAR(m.at, f.U.x, f.U.y, f.U.z, 0);
+    EXPECT_EQ(m.flags, 0u);
+    EXPECT_EQ(m.pad1 | m.pad2 | m.pad3, 0u);
+}
+
+TEST(BumperMatrix, VehicleWithoutCollisionModelUsesFixedOffsets) {
+    Scene s;
+    host::VehicleSpec spec = At({1, 2, 3});
+    spec.hasColModel = false;
+    host::Vehicle* car = s.game.AddVehicle(spec);
+    s.game.SeatPlayer(car);
+    const auto& batches = s.Draw(car);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_VEC_NEAR(batches[0].matrix.pos, 1.0, 2.0 + 2.45, 3.0 - 0.1, 1e-5);
+}
+
+TEST(BumperMatrix, YawOfNinetyTurnsTheModelsRightOntoForward) {
+    Scene s;
+    host::Vehicle* car = s.game.AddVehicle(At({0, 0, 0}, 0.3f));
+    s.game.SeatPlayer(car);
+    s.h.Korvex<float>("m_fBumperRotZ") = 90.0f;
+    const auto& batches = s.Draw(car);
+    ASSERT_EQ(batches.size(), 1u);
+    const Frame3 f = VehicleFrame(s.game, car);
+    const host::RwMatrix& m = batches[0].matrix;
+    EXPECT_VEC_NEAR(m.right, f.F.x, f.F.y, f.F.z, 1e-6);
+    EXPECT_VEC_NEAR(m.up, -f.R.x, -f.R.y, -f.R.z, 1e-6);
+    EXPECT_VEC_NEAR(m.at, f.U.x, f.U.y, f.U.z, 1e-6);
+}
+
+TEST(BumperMatrix, RotationsComposeAsZThenYThenX) {
+    Scene s;
+    host::Vehicle* car = s.game.AddVehicle(At({0, 0, 0}, -1.1f));
+    s.game.SeatPlayer(car);
+    const double ax = 20, ay = -35, az = 50;
+    s.h.Korvex<float>("m_fBumperRotX") = float(ax);
+    s.h.Korvex<float>("m_fBumperRotY") = float(ay);
+    s.h.Korvex<float>("m_fBumperRotZ") = float(az);
+    const auto& batches = s.Draw(car);
+    ASSERT_EQ(batches.size(), 1u);
+
+    // M = Rz * Ry * Rx; its columns, written in the vehicle's axes, are the model's rows.
+    auto rx = [](double t) { return std::array<double, 9>{1, 0, 0, 0, cos(t), -sin(t), 0, sin(t), cos(t)}; };
+    auto ry = [](double t) { return std::array<double, 9>{cos(t), 0, sin(t), 0, 1, 0, -sin(t), 0, cos(t)}; };
+    auto rz = [](double t) { return std::array<double, 9>{cos(t), -sin(t), 0, sin(t), cos(t), 0, 0, 0, 1}; };
+    auto mul = [](const std::array<double, 9>& a, const std::array<double, 9>& b) {
+        std::array<double, 9> r{};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                for (int k = 0; k < 3; ++k) r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
+        return r;
+    };
+    const auto M = mul(rz(az * kDeg), mul(ry(ay * kDeg), rx(ax * kDeg)));
+    const Frame3 f = VehicleFrame(s.game, car);
+    const host::RwMatrix& m = batches[0].matrix;
+    const Vec3* rows[3] = {&m.right, &m.up, &m.at};
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(testing::Message() << "row " << c);
+        const Vec3 e = Mix(f, M[0 * 3 + c], M[1 * 3 + c], M[2 * 3 + c]);
+        EXPECT_VEC_NEAR(*rows[c], e.x, e.y, e.z, 2e-6);
+    }
+    // A positive pitch tips the model's forward row upward.
+    EXPECT_GT(m.up.z, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+// ---------------------------------------------------------------------------------------
+TEST(BumperDraw, StatesMeshesAndEndsInOrder) {
+    host::Texture textured{};
+    textured.raster = reinterpret_cast<void*>(0x5000);
+    host::Texture noRaster{};
+
+    std::vector<GlbMesh> meshes;
+    meshes.push_back(MakeMesh(Static, Triangle()));
+    meshes.back().texture = reinterpret_cast<RwTexture*>(&textured);
+    meshes.push_back(MakeMesh(Arm, Triangle(), {}));  // no indices: skipped
+    meshes.push_back(MakeMesh(ArmFlip, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 1, 2, 2, 1, 3}));
+    meshes.back().texture = reinterpret_cast<RwTexture*>(&noRaster);
+    meshes.push_back(MakeMesh(Static, {}, {}));  // nothing at all: skipped
+    Scene s(meshes);
+    host::Vehicle* car = s.game.AddVehicle(At({0, 0, 0}));
+    s.game.SeatPlayer(car);
+
+    const auto& batches = s.Draw(car);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].flags, 25u);
+    EXPECT_EQ(batches[0].raster, textured.raster);
+    EXPECT_EQ(batches[0].vertices.size(), 3u);
+    EXPECT_EQ(batches[0].indices, (std::vector<uint16_t>{0, 1, 2}));
+    EXPECT_EQ(batches[1].flags, 24u);
+    EXPECT_EQ(batches[1].raster, nullptr);
+    EXPECT_EQ(batches[1].vertices.size(), 4u);
+    EXPECT_EQ(batches[1].indices, (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+    for (const auto& b : batches) {
+        EXPECT_TRUE(b.rendered);
+        EXPECT_EQ(b.primType, 3);
+        EXPECT_TRUE(b.ended);
+    }
+    // The drawn vertices are the posed ones, handed over as they are.
+    const auto& drawnFlip = batches[1].vertices;
+    const auto& posed = BumperMeshes(s.h)[2].vertices;
+    for (size_t i = 0; i < posed.size(); ++i) {
+        EXPECT_EQ(drawnFlip[i].pos.z, posed[i].pos.z);
+        EXPECT_EQ(drawnFlip[i].color.a, 40);
+    }
+
+    struct Expect {
+        RwCallKind kind;
+        int state;
+        uintptr_t value;
+    };
+    const uintptr_t raster = reinterpret_cast<uintptr_t>(textured.raster);
+    const Expect expected[] = {
+        {RwCallKind::RenderState, 6, 1},   {RwCallKind::RenderState, 8, 1},
+        {RwCallKind::RenderState, 12, 1},  {RwCallKind::RenderState, 10, 5},
+        {RwCallKind::RenderState, 11, 6},  {RwCallKind::RenderState, 20, 1},
+        {RwCallKind::RenderState, 9, 2},   {RwCallKind::RenderState, 1, raster},
+        {RwCallKind::Transform, 0, 0},     {RwCallKind::RenderIndexed, 0, 0},
+        {RwCallKind::End, 0, 0},           {RwCallKind::RenderState, 1, 0},
+        {RwCallKind::Transform, 0, 0},     {RwCallKind::RenderIndexed, 0, 0},
+        {RwCallKind::End, 0, 0},           {RwCallKind::RenderState, 20, 2},
+        {RwCallKind::RenderState, 1, 0},
+    };
+    const auto& calls = s.game.rwCalls;
+    ASSERT_EQ(calls.size(), std::size(expected));
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].kind, expected[i].kind);
+        if (expected[i].kind == RwCallKind::RenderState) {
+            EXPECT_EQ(calls[i].state, expected[i].state);
+            EXPECT_EQ(calls[i].value, expected[i].value);
+        }
+    }
+}
+
+TEST(BumperDraw, RefusedTransformSkipsTheDrawButStillEnds) {
+    Scene s({MakeMesh(Static, Triangle()), MakeMesh(Arm, Triangle())});
+    host::Vehicle* car = s.game.AddVehicle(At({0, 0, 0}));
+    s.game.SeatPlayer(car);
+    s.game.faults.transform = true;
+    const auto& batches = s.Draw(car);
+    ASSERT_EQ(batches.size(), 2u);
+    for (const auto& b : batches) {
+        EXPECT_FALSE(b.rendered);
+        EXPECT_TRUE(b.ended);
+    }
+}

@@ -1,0 +1,423 @@
+// The per-frame update through the host: frame time, arm, carrier, rope forces, snap,
+// wheel lock and the ways a snare ends.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "snare_scene.h"
+
+using namespace snare_test;
+
+namespace {
+
+const char* const kSnapPrefix = "Korvex: TETHER SNAPPED!";
+
+// A snared vehicle without a matrix: the rope runs from (0, 2.45, -0.1) to its placement
+// position, so a rope length of exactly x is possible.
+Vehicle* SnaredPoint(Scene& s, Vehicle* police, float x, uint32_t kind = 0) {
+    VehicleSpec spec;
+    spec.pos = {x, 2.45f, -0.1f};
+    spec.hasMatrix = false;
+    spec.kind = kind;
+    Vehicle* v = s.g.AddVehicle(spec);
+    s.SetSnared(police, v, 3);
+    return v;
+}
+
+bool AnySnap(const Scene& s) {
+    for (const std::string& line : s.h.LogTexts())
+        if (line.rfind(kSnapPrefix, 0) == 0) return true;
+    return false;
+}
+
+// What one rope step should do, from the positions it sees and the speeds before it.
+struct RopeExpect {
+    Vec3 suspectForce, carrierForce;
+    Vec3 suspectSpeed, carrierSpeed;
+    float force;
+};
+
+RopeExpect ExpectRope(Scene& s, Vehicle* carrier, Vehicle* suspect, int wheel, Vec3 vc0,
+                      Vec3 vs0, bool dragged = true) {
+    const float rest = s.K<float>("m_fRestLength");
+    const float spring = s.K<float>("m_fSpringStrength");
+    const float damping = s.K<float>("m_fDampingStrength");
+    const Vec3 delta = Sub(ExpectedWheel(s.g, suspect, wheel), ExpectedContact(s.g, carrier));
+    const float d = Length(delta);
+    RopeExpect e{};
+    e.suspectSpeed = vs0;
+    e.carrierSpeed = vc0;
+    if (d > 0.01f && d > rest) {
+        const Vec3 n = Scale(delta, 1.0f / d);
+        const float sep = Dot(Sub(vs0, vc0), n);
+        e.force = std::fmin(std::fmax(damping * sep + spring * (d - rest), 0.0f), 280.0f);
+        e.suspectForce = Scale(n, -e.force);
+        e.carrierForce = Scale(n, 0.35f * e.force);
+        e.suspectSpeed = Add(vs0, Scale(e.suspectForce, 1.0f / s.g.Extra(suspect).mass));
+        e.carrierSpeed = Add(vc0, Scale(e.carrierForce, 1.0f / s.g.Extra(carrier).mass));
+        if (sep > 0) {
+            e.suspectSpeed.x -= n.x * 0.35f * sep;
+            e.suspectSpeed.y -= n.y * 0.35f * sep;
+        }
+    }
+    if (dragged) {
+        e.suspectSpeed.x *= 0.965f;
+        e.suspectSpeed.y *= 0.965f;
+    }
+    return e;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Frame time and arm
+// ---------------------------------------------------------------------------------------
+TEST(Tether, FrameTimeOutOfRangeBecomesOneThirtieth) {
+    const float fallback = 1.0f / 30.0f;
+    struct Case {
+        float step;
+        float dt;
+    } cases[] = {
+        {0.0f, fallback},   {-2.0f, fallback},  {0.004f, fallback},  // at most 0.0001 s
+        {0.006f, 0.00012f}, {2.5f, 0.05f},      {25.0f, 0.5f},       // accepted, 0.5 included
+        {25.5f, fallback},  {500.0f, fallback},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.g.PlayerOnFoot({0, 0, 0});
+        s.State() = kActive;
+        s.K<float>("m_fDeploySpeed") = 1.0f;
+        s.g.SetTimeStep(c.step);
+        s.g.Frame();
+        EXPECT_NEAR(s.Progress(), c.dt, 1e-6f) << c.step;
+    }
+}
+
+TEST(Tether, ArmTravelsInTenFramesOfStepZero) {
+    Scene s;
+    s.g.PlayerOnFoot({0, 0, 0});
+    s.g.SetTimeStep(0.0f);
+    s.State() = kActive;
+    for (int i = 1; i <= 9; ++i) {
+        s.g.Frame();
+        EXPECT_NEAR(s.Progress(), 0.1f * i, 1e-5f) << i;
+    }
+    s.g.Frame();
+    EXPECT_EQ(s.Progress(), 1.0f);
+    s.State() = kStowed;  // folds back the same way and stops at 0
+    for (int i = 0; i < 12; ++i) s.g.Frame();
+    EXPECT_EQ(s.Progress(), 0.0f);
+    EXPECT_TRUE(s.V<bool>("g_bPoseApplied"));
+}
+
+TEST(Tether, SnaredWithTheArmFoldedLowersItWhileTheRopeWorks) {
+    Scene s;
+    Vehicle* police = s.DrivePoliceCar();
+    SnaredPoint(s, police, 10.0f);
+    s.Progress() = 0.0f;
+    s.g.Frame();
+    EXPECT_EQ(s.State(), kSnared);
+    EXPECT_NEAR(s.Progress(), 3.0f * (1.0f / 30.0f), 1e-6f);
+    EXPECT_EQ(s.g.forces.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rope forces
+// ---------------------------------------------------------------------------------------
+TEST(Tether, SpringDamperPullsBothVehicles) {
+    struct Case {
+        const char* what;
+        float ahead;     // suspect centre ahead of the police car
+        Vec3 vc0, vs0;   // speeds before the frame
+        float damping;
+        float clampedTo;  // -1: within 0..280
+    } cases[] = {
+        {"separating", 9.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, -1.0f},
+        {"capped", 16.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, 280.0f},
+        {"closing, clamped at 0", 9.0f, {0, 0.9f, 0}, {0.0f, 0.2f, 0.0f}, 200.0f, 0.0f},
+        {"closing, spring wins", 12.0f, {0, 0.7f, 0}, {0.0f, 0.5f, 0.0f}, 15.0f, -1.0f},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar(true);
+        VehicleSpec spec;
+        spec.pos = {0.3f, c.ahead, 0.0f};
+        spec.mass = 1200.0f;
+        Vehicle* suspect = s.g.AddVehicle(spec);
+        police->moveSpeed = c.vc0;
+        suspect->moveSpeed = c.vs0;
+        s.K<float>("m_fDampingStrength") = c.damping;
+        s.SetSnared(police, suspect, 1);
+        s.g.SetTimeStep(0.0f);  // the host moves nothing: the rope sees the placed positions
+        s.g.Frame();
+
+        ASSERT_EQ(s.State(), kSnared) << c.what;
+        const RopeExpect e = ExpectRope(s, police, suspect, 1, c.vc0, c.vs0);
+        ASSERT_EQ(s.g.forces.size(), 2u) << c.what;
+        const float ftol = 1e-4f * std::fmax(1.0f, e.force);
+        EXPECT_EQ(s.g.forces[0].vehicle, suspect) << c.what;
+        ExpectNear(s.g.forces[0].force, e.suspectForce, ftol, c.what);
+        EXPECT_EQ(s.g.forces[1].vehicle, police) << c.what;
+        ExpectNear(s.g.forces[1].force, e.carrierForce, ftol, c.what);
+        ExpectNear(suspect->moveSpeed, e.suspectSpeed, 1e-5f, c.what);
+        ExpectNear(police->moveSpeed, e.carrierSpeed, 1e-5f, c.what);
+        if (c.clampedTo >= 0.0f) {
+            EXPECT_EQ(e.force, c.clampedTo) << c.what;
+        } else {
+            EXPECT_GT(e.force, 0.0f) << c.what;
+            EXPECT_LT(e.force, 280.0f) << c.what;
+        }
+    }
+}
+
+TEST(Tether, NoPullAtOrBelowTheRestLength) {
+    struct Case {
+        float length;
+        bool pulls;
+    } cases[] = {{3.0f, false}, {4.0f, false}, {4.001f, true}};
+    for (const Case& c : cases) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        Vehicle* suspect = SnaredPoint(s, police, c.length);
+        suspect->moveSpeed = {0.2f, 0.0f, 0.1f};  // moving away, but the host does not move
+        s.g.SetTimeStep(0.0f);                     // it during a zero step
+        s.g.Frame();
+        ASSERT_EQ(s.State(), kSnared) << c.length;
+        EXPECT_EQ(s.g.forces.size(), c.pulls ? 2u : 0u) << c.length;
+        if (c.pulls) continue;
+        // No force and no speed cut; the drag acts anyway, the wheel lock too.
+        EXPECT_FLOAT_EQ(suspect->moveSpeed.x, 0.2f * 0.965f) << c.length;
+        EXPECT_FLOAT_EQ(suspect->moveSpeed.z, 0.1f) << c.length;
+        EXPECT_EQ(suspect->brakePedal, 1.0f) << c.length;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Snap
+// ---------------------------------------------------------------------------------------
+TEST(Tether, SnapsOnlyBeyondTheBreakLength) {
+    struct Case {
+        float limit;
+        float length;
+        bool snaps;
+        const char* line;
+    } cases[] = {
+        {45.0f, 45.0f, false, nullptr},
+        {45.0f, std::nextafter(45.0f, 46.0f), true, "Korvex: TETHER SNAPPED! Distance exceeded 45.0m"},
+        // The line shows the limit, not the measured 37.56 m.
+        {37.5f, 37.56f, true, "Korvex: TETHER SNAPPED! Distance exceeded 37.5m"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        s.K<float>("m_fMaxBreakLength") = c.limit;
+        SnaredPoint(s, police, c.length);
+        s.g.Frame();
+        if (!c.snaps) {
+            EXPECT_EQ(s.State(), kSnared) << c.length;
+            EXPECT_FALSE(AnySnap(s)) << c.length;
+            continue;
+        }
+        EXPECT_EQ(s.State(), kStowed) << c.length;
+        EXPECT_EQ(s.SuspectVeh(), nullptr) << c.length;
+        EXPECT_EQ(s.PoliceVeh(), police) << c.length;
+        EXPECT_EQ(s.Count(c.line), 1) << c.line;
+        EXPECT_TRUE(s.g.forces.empty()) << c.length;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Wheel lock and drag
+// ---------------------------------------------------------------------------------------
+TEST(Tether, WheelLockActsOnCarsOnly) {
+    struct Case {
+        uint32_t kind;
+        bool lock;
+        bool burst;
+        bool locked;
+    } cases[] = {
+        {0, true, true, true}, {0, true, false, true}, {1, true, true, false}, {0, false, true, false}};
+    for (const Case& c : cases) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        Vehicle* suspect = SnaredPoint(s, police, 3.0f, c.kind);
+        s.K<bool>("m_bLockRearWheel") = c.lock;
+        s.K<bool>("m_bBurstTyre") = c.burst;
+        suspect->gasPedal = 0.8f;
+        suspect->brakePedal = 0.0f;
+        suspect->rearWheelA = suspect->rearWheelB = 5.0f;
+        suspect->moveSpeed = {0.4f, -0.3f, 0.2f};
+        s.g.SetTimeStep(0.0f);
+        s.g.Frame();
+        EXPECT_EQ(suspect->gasPedal, c.locked ? 0.0f : 0.8f) << c.kind << c.lock;
+        EXPECT_EQ(suspect->brakePedal, c.locked ? 1.0f : 0.0f) << c.kind << c.lock;
+        EXPECT_EQ(suspect->rearWheelA, c.locked ? 0.0f : 5.0f) << c.kind << c.lock;
+        EXPECT_EQ(suspect->rearWheelB, c.locked ? 0.0f : 5.0f) << c.kind << c.lock;
+        EXPECT_EQ(suspect->wheelStatus[3], c.locked && c.burst ? 1 : 0) << c.kind << c.lock;
+        // The drag acts whatever the lock does.
+        EXPECT_FLOAT_EQ(suspect->moveSpeed.x, 0.4f * 0.965f);
+        EXPECT_FLOAT_EQ(suspect->moveSpeed.y, -0.3f * 0.965f);
+        EXPECT_FLOAT_EQ(suspect->moveSpeed.z, 0.2f);
+    }
+}
+
+TEST(Tether, PlayerInTheSnaredVehicleKeepsControlOfIt) {
+    Scene s;
+    Vehicle* police = s.DrivePoliceCar();
+    Vehicle* suspect = SnaredPoint(s, police, 3.0f);
+    s.g.SeatPlayer(suspect);
+    suspect->gasPedal = 0.8f;
+    suspect->brakePedal = 0.0f;
+    suspect->rearWheelA = suspect->rearWheelB = 5.0f;
+    suspect->moveSpeed = {0.4f, -0.3f, 0.0f};
+    s.g.SetTimeStep(0.0f);
+    s.g.Frame();
+    EXPECT_EQ(s.State(), kSnared);
+    EXPECT_EQ(s.PoliceVeh(), police);
+    EXPECT_EQ(suspect->gasPedal, 0.8f);
+    EXPECT_EQ(suspect->brakePedal, 0.0f);
+    EXPECT_EQ(suspect->rearWheelA, 0.0f);
+    EXPECT_EQ(suspect->rearWheelB, 0.0f);
+    EXPECT_EQ(suspect->moveSpeed.x, 0.4f);  // no drag
+    EXPECT_EQ(suspect->moveSpeed.y, -0.3f);
+}
+
+TEST(Tether, PlayerInTheSnaredVehicleStillFeelsTheSpring) {
+    Scene s;
+    Vehicle* police = s.DrivePoliceCar(true);
+    VehicleSpec spec;
+    spec.pos = {0.0f, 10.0f, 0.0f};
+    Vehicle* suspect = s.g.AddVehicle(spec);
+    suspect->moveSpeed = {0.0f, 0.5f, 0.0f};
+    s.SetSnared(police, suspect, 3);
+    s.g.SeatPlayer(suspect);
+    s.g.Frame();
+    const RopeExpect e = ExpectRope(s, police, suspect, 3, {0, 0, 0}, {0.0f, 0.5f, 0.0f},
+                                    /*dragged=*/false);
+    ExpectNear(suspect->moveSpeed, e.suspectSpeed, 1e-5f, "suspect speed");
+}
+
+// ---------------------------------------------------------------------------------------
+// How a snare ends
+// ---------------------------------------------------------------------------------------
+TEST(Tether, ThirdEligibleVehicleTakesOverAndDropsTheRope) {
+    Scene s;
+    Vehicle* police = s.DrivePoliceCar();
+    SnaredPoint(s, police, 10.0f);
+    VehicleSpec spec;
+    spec.pos = {-20.0f, 0.0f, 0.0f};
+    Vehicle* third = s.g.AddVehicle(spec);
+    s.g.SeatPlayer(third);
+    const size_t lines = s.h.LogTexts().size();
+    s.g.Frame();
+    EXPECT_EQ(s.State(), kStowed);
+    EXPECT_EQ(s.SuspectVeh(), nullptr);
+    EXPECT_EQ(s.PoliceVeh(), third);
+    EXPECT_EQ(s.h.LogTexts().size(), lines);  // quietly
+    EXPECT_TRUE(s.g.forces.empty());
+}
+
+TEST(Tether, IneligibleVehicleOrOnFootKeepsTheRope) {
+    for (bool onFoot : {true, false}) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        Vehicle* suspect = SnaredPoint(s, police, 10.0f);
+        s.K<bool>("m_bPoliceOnly") = true;
+        if (onFoot) {
+            s.g.PlayerOnFoot({0, -3, 0});
+        } else {
+            VehicleSpec spec;
+            spec.pos = {-20.0f, 0.0f, 0.0f};
+            spec.model = 400;
+            s.g.SeatPlayer(s.g.AddVehicle(spec));
+        }
+        s.g.Frame();
+        EXPECT_EQ(s.State(), kSnared) << onFoot;
+        EXPECT_EQ(s.PoliceVeh(), police) << onFoot;
+        EXPECT_EQ(s.SuspectVeh(), suspect) << onFoot;
+        EXPECT_EQ(s.g.forces.size(), 2u) << onFoot;
+    }
+}
+
+TEST(Tether, WreckedOrMissingVehicleEndsTheSnareQuietly) {
+    enum Fault { kSuspectWrecked, kSuspectUnusable, kCarrierWrecked, kCarrierRemoved };
+    for (Fault f : {kSuspectWrecked, kSuspectUnusable, kCarrierWrecked, kCarrierRemoved}) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        Vehicle* suspect = SnaredPoint(s, police, 10.0f);
+        s.g.PlayerOnFoot({0, -3, 0});
+        if (f == kSuspectWrecked) suspect->health = 0.0f;
+        if (f == kSuspectUnusable) suspect->statusFlags |= 0x20;
+        if (f == kCarrierWrecked) police->health = -5.0f;
+        if (f == kCarrierRemoved) s.g.RemoveVehicle(police);
+        const size_t lines = s.h.LogTexts().size();
+        s.g.Frame();
+        EXPECT_EQ(s.State(), kStowed) << f;
+        EXPECT_EQ(s.SuspectVeh(), nullptr) << f;
+        const bool carrierGone = f == kCarrierWrecked || f == kCarrierRemoved;
+        EXPECT_EQ(s.PoliceVeh(), carrierGone ? nullptr : police) << f;
+        EXPECT_EQ(s.h.LogTexts().size(), lines) << f;
+        EXPECT_TRUE(s.g.forces.empty()) << f;
+    }
+}
+
+// The game may free the snared vehicle while the rope holds it. Its slot is then not to
+// be read: the snare ends quietly and nothing more is written to that memory.
+TEST(Tether, SnaredVehicleFreedByTheGameEndsTheSnare) {
+    enum How { kRemoved, kSlotFreedBytesLeft };
+    for (How how : {kRemoved, kSlotFreedBytesLeft}) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar(true);
+        VehicleSpec spec;
+        spec.pos = {0.0f, 12.0f, 0.0f};
+        spec.speed = {0.0f, 0.8f, 0.0f};
+        Vehicle* suspect = s.g.AddVehicle(spec);
+        s.SetSnared(police, suspect, 3);
+        s.g.Frame();
+        ASSERT_EQ(s.State(), kSnared);
+        ASSERT_EQ(s.g.forces.size(), 2u);
+
+        const int slot = s.g.SlotOf(suspect);
+        if (how == kRemoved) {
+            s.g.RemoveVehicle(suspect);  // scrubbed
+        } else {
+            // A pool frees a slot by its flag byte; the old bytes still look like a car.
+            s.g.PoolObject()->flags[slot] = static_cast<int8_t>(0x80);
+        }
+        std::vector<uint8_t> before(sizeof(Vehicle));
+        std::memcpy(before.data(), suspect, sizeof(Vehicle));
+        const size_t lines = s.h.LogTexts().size();
+        s.g.forces.clear();
+        s.g.Frame();
+
+        EXPECT_EQ(s.State(), kStowed) << how;
+        EXPECT_EQ(s.SuspectVeh(), nullptr) << how;
+        EXPECT_EQ(s.PoliceVeh(), police) << how;
+        EXPECT_TRUE(s.g.forces.empty()) << how;
+        EXPECT_EQ(std::memcmp(before.data(), suspect, sizeof(Vehicle)), 0) << how;
+        if (how == kRemoved) {
+            EXPECT_FALSE(s.g.FreedSlotTouched(slot));
+        }
+        EXPECT_EQ(s.h.LogTexts().size(), lines) << how;
+
+        // The arm folds up over the next frames, and the carrier can snare again.
+        for (int i = 0; i < 12; ++i) s.g.Frame();
+        EXPECT_EQ(s.Progress(), 0.0f) << how;
+    }
+}
+
+TEST(Tether, WreckedCarrierWhileArmed) {
+    for (bool inside : {false, true}) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        s.State() = kActive;
+        s.g.Frame();
+        ASSERT_EQ(s.PoliceVeh(), police);
+        police->health = 0.0f;
+        if (!inside) s.g.PlayerOnFoot({0, -3, 0});
+        s.g.Frame();
+        EXPECT_EQ(s.State(), kActive) << inside;
+        // The player still at the wheel takes the same car back in the same frame.
+        EXPECT_EQ(s.PoliceVeh(), inside ? police : nullptr) << inside;
+    }
+}
