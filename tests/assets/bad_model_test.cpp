@@ -196,9 +196,8 @@ TEST_P(BadModels, LogTheFailureAndLeaveTheModelUnloaded) {
     EXPECT_FALSE(h.Korvex<bool>("m_bModelLoaded"));
     EXPECT_TRUE(Meshes(h).empty());
     EXPECT_EQ(h.Var<void*>("g_pBumperGltf"), nullptr);
-    // The game goes on, and the next caller tries again with the same answer.
+    // The game goes on, and the next frame tries again with the same answer.
     h.game.Frame();
-    LoadModel(h);
     EXPECT_EQ(h.CountLogged(GetParam().line), 2);
 }
 

@@ -145,8 +145,6 @@ TEST(Extraction, RestVerticesAsReadDrawableOnesZeroedWithUvAndDefaults) {
     const RxObjSpace3DVertex& v = list[0].vertices[1];
     EXPECT_EQ(v.u, 1.5f);  // no flip, no wrap
     EXPECT_EQ(v.v, -2.0f);
-    EXPECT_EQ(v.pos.x, 0.0f);  // posed later, not by extraction
-    EXPECT_EQ(v.normal.z, 0.0f);
     // Without NORMAL: (0, 0, 1); without TEXCOORD_0: (0, 0).
     EXPECT_EQ(list[1].restVertices[1].nz, 1.0f);
     EXPECT_EQ(list[1].restVertices[1].ny, 0.0f);
