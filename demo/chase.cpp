@@ -1,0 +1,192 @@
+// The chase: a police car closes on a slower car ahead, the player taps the button, the
+// arm lowers and snares the nearest rear wheel, the rope brakes the car, the police car
+// stops, the car's driver floors it and the rope snaps past its break length.
+//
+//   PlaceModel -> InitGame -> place cars, seat the player
+//   each frame: Drive (the game's own driving, scripted) -> Touch/Lift -> Frame()
+//               -> library log echoed as it happens -> a status line every 15 frames
+//   Summary: frame, time and distance of the snare and of the snap
+#include "chase.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "support/gltf_builder.h"
+#include "world/host.h"
+
+namespace {
+
+using host::Vec3;
+using host::Vehicle;
+
+constexpr uint32_t kStartMs = 600000;   // ten minutes into the session
+constexpr uint32_t kFrameMs = 33;
+constexpr int kTapFrame = 6;            // finger down; lifted on the next frame
+constexpr int kMaxFrames = 400;
+constexpr int kStatusEvery = 15;
+
+// The cars, in the game's speed units (metres per fiftieth of a second).
+constexpr float kPoliceCruise = 0.50f;
+constexpr float kSuspectCruise = 0.40f;
+constexpr float kPoliceBrake = 0.94f;     // police speed factor per frame once snared
+constexpr float kStandstill = 0.02f;      // below this the police car stops and holds
+constexpr int kFloorItAfterStop = 10;     // frames the car ahead waits once the police stops
+constexpr float kFloorItForce = 420.0f;   // the car ahead at full throttle, more than the rope
+constexpr float kSuspectMass = 1300.0f;
+
+// A small device model: a fixed frame and a net on the arm.
+std::string DeviceModel() {
+    fixture::GltfBuilder b;
+    fixture::Primitive frame;
+    frame.positions = {-0.9f, 0.0f, 0.0f, 0.9f, 0.0f, 0.0f, 0.9f, 0.15f, 0.0f, -0.9f, 0.15f, 0.0f};
+    frame.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    frame.indices = {0, 1, 2, 0, 2, 3};
+    b.AddNode("bumper_frame", b.AddMesh("frame", {frame}));
+    fixture::Primitive net;
+    net.positions = {-0.6f, 0.0f, 0.1f, 0.6f, 0.0f, 0.1f, 0.6f, 0.0f, 0.9f, -0.6f, 0.0f, 0.9f};
+    net.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
+    net.indices = {0, 1, 2, 0, 2, 3};
+    b.AddNode("korvex_net", b.AddMesh("net", {net}));
+    return b.Glb();
+}
+
+// The rope's two ends by the host's own geometry: the front of the police car's box and
+// the snared rear wheel of the car ahead.
+Vec3 At(const host::Matrix& m, float right, float forward, float up) {
+    return {m.pos.x + m.right.x * right + m.forward.x * forward + m.up.x * up,
+            m.pos.y + m.right.y * right + m.forward.y * forward + m.up.y * up,
+            m.pos.z + m.right.z * right + m.forward.z * forward + m.up.z * up};
+}
+float RopeLength(host::Game& g, Vehicle* police, Vehicle* suspect, int wheel) {
+    const host::ColModel& pc = g.Extra(police).col;
+    const host::ColModel& sc = g.Extra(suspect).col;
+    const Vec3 a = At(*police->matrix, 0.0f, pc.bboxMax.y + 0.05f, pc.bboxMin.z + 0.35f);
+    const Vec3 w = At(*suspect->matrix, wheel == 1 ? -0.85f : 0.85f, sc.bboxMin.y + 0.75f,
+                      sc.bboxMin.z + 0.35f);
+    const Vec3 d{w.x - a.x, w.y - a.y, w.z - a.z};
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+const char* StateName(int32_t s) { return s == 0 ? "STOWED" : s == 1 ? "ACTIVE" : "SNARED"; }
+
+// The text after "Dist: " in the snare line, or "?".
+std::string SnareDistance() {
+    for (const log_host::Line& line : log_host::Lines()) {
+        const size_t at = line.text.find("Dist: ");
+        if (line.text.find("SNARED TARGET VEHICLE") != std::string::npos && at != std::string::npos)
+            return line.text.substr(at + 6, line.text.size() - at - 7);
+    }
+    return "?";
+}
+
+struct Event {
+    int frame = -1;
+    uint32_t ms = 0;
+    float rope = 0;
+};
+
+}  // namespace
+
+int RunChase(host::Host& host) {
+    host::Game& g = host.game;
+    host.PutStorageFile(
+        "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
+        DeviceModel());
+    g.SetTimeMs(kStartMs);
+    g.SetFrameMs(kFrameMs);
+    g.InitGame();
+
+    host::VehicleSpec police;
+    police.model = 596;  // a police car
+    police.speed = {0.0f, kPoliceCruise, 0.0f};
+    Vehicle* car = g.AddVehicle(police);
+    host::VehicleSpec suspect;
+    suspect.model = 445;
+    suspect.pos = {0.3f, 12.0f, 0.0f};
+    suspect.speed = {0.0f, kSuspectCruise, 0.0f};
+    suspect.mass = kSuspectMass;
+    Vehicle* target = g.AddVehicle(suspect);
+    g.SeatPlayer(car);
+    printf("--- police car (model 596) at 0 m doing %.0f km/h, a car 12 m ahead doing %.0f km/h\n",
+           kPoliceCruise * 50 * 3.6, kSuspectCruise * 50 * 3.6);
+
+    int32_t& state = host.Korvex<int32_t>("m_State");
+    const int32_t& wheel = host.Korvex<int32_t>("m_nSnaredWheel");
+    const float& progress = host.Korvex<float>("m_fDeployProgress");
+    const float limit = host.Korvex<float>("m_fMaxBreakLength");
+
+    Event snare, stop, snap;
+    int32_t lastState = state;
+    int snaredWheel = 1;
+    for (int f = 0; f < kMaxFrames && snap.frame < 0; ++f) {
+        // The game's own driving: the police car keeps pace until the snare, then brakes
+        // to a stop and holds there; the car ahead coasts once snared, then floors it.
+        if (snare.frame >= 0) {
+            car->moveSpeed.x *= kPoliceBrake;
+            car->moveSpeed.y *= kPoliceBrake;
+            if (stop.frame >= 0 || std::fabs(car->moveSpeed.y) < kStandstill) {
+                car->moveSpeed = {0, 0, 0};  // brakes held against the rope's pull
+                if (stop.frame < 0) stop.frame = f;
+            }
+        }
+        if (stop.frame >= 0 && f - stop.frame == kFloorItAfterStop)
+            printf("--- frame %d: the car ahead floors it\n", f);
+        if (stop.frame >= 0 && f - stop.frame >= kFloorItAfterStop) {
+            const host::Matrix& m = *target->matrix;
+            target->moveSpeed.x += m.forward.x * kFloorItForce / kSuspectMass;
+            target->moveSpeed.y += m.forward.y * kFloorItForce / kSuspectMass;
+        }
+        if (f == kTapFrame) {
+            printf("--- frame %d: the player taps the button\n", f);
+            g.Touch(0, 570, 220);
+        }
+        if (f == kTapFrame + 1) g.Lift(0);
+
+        const Vec3 policeFrom = g.Position(car), targetFrom = g.Position(target);
+        g.Frame();
+        // Speeds as driven this frame (the rope's changes show from the next frame on).
+        const float perStep = 180.0f / g.TimeStep();  // metres this frame -> km/h
+        const float policeKmh = (g.Position(car).y - policeFrom.y) * perStep;
+        const float targetKmh = (g.Position(target).y - targetFrom.y) * perStep;
+
+        if (f == stop.frame) stop = {f, g.TimeMs(), RopeLength(g, car, target, snaredWheel)};
+        if (state != lastState) {
+            if (state == 2 && snare.frame < 0) {
+                snaredWheel = wheel;
+                snare = {f, g.TimeMs(), RopeLength(g, car, target, snaredWheel)};
+            }
+            if (lastState == 2 && state == 0) snap = {f, g.TimeMs(), RopeLength(g, car, target, snaredWheel)};
+            printf("--- frame %d: %s -> %s\n", f, StateName(lastState), StateName(state));
+            lastState = state;
+        }
+        if (f % kStatusEvery == 0 || f == stop.frame)
+            printf("    frame %3d  %-6s arm %.2f  police %5.1f km/h  car ahead %5.1f km/h  gap %5.2f m%s\n",
+                   f, StateName(state), progress, policeKmh, targetKmh, RopeLength(g, car, target, snaredWheel),
+                   f == stop.frame ? "  (police car stopped)" : "");
+    }
+
+    printf("\n--- summary\n");
+    if (snare.frame < 0) {
+        printf("no snare happened\n");
+        return 1;
+    }
+    printf("snare: frame %d (t = %.3f s), wheel %d, %s from the contact point\n", snare.frame,
+           (snare.ms - kStartMs) / 1000.0, snaredWheel, SnareDistance().c_str());
+    for (const host::TyreBurst& b : g.bursts)
+        printf("tyre:  wheel %d of the car ahead burst, its status byte %d when the game was told\n",
+               b.wheel, b.statusAtCall);
+    if (stop.frame >= 0)
+        printf("stop:  frame %d (t = %.3f s), the police car stands, rope %.2f m\n", stop.frame,
+               (stop.ms - kStartMs) / 1000.0, stop.rope);
+    if (snap.frame < 0) {
+        printf("the rope did not snap\n");
+        return 1;
+    }
+    printf("snap:  frame %d (t = %.3f s), rope %.2f m, break length %.1f m\n", snap.frame,
+           (snap.ms - kStartMs) / 1000.0, snap.rope, limit);
+    for (int f = 0; f < 12; ++f) g.Frame();
+    printf("arm after the snap: %.2f (%s)\n", progress, StateName(state));
+    return 0;
+}
