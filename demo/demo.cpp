@@ -3,6 +3,8 @@
 //   start-up with an empty store -> a second start that reads the saved store back
 //   -> the chase (chase.cpp): tap, snare, tow, stop, snap
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "chase.h"
 #include "world/host.h"
@@ -22,8 +24,27 @@ int main() {
     printf("--- store written by the first start (%s):\n%s",
            aml_host::StoreFilePath("Velmarot.Korvex").c_str(), host.StoreText().c_str());
 
-    Banner("Second start: the saved store is read back");
+    // A player edits the ini between two games: the button moves, and a break length
+    // under 35 m falls back to 45 m while the file keeps what the player wrote.
+    {
+        std::string text = host.StoreText();
+        auto set = [&text](const std::string& key, const std::string& value) {
+            size_t at = text.find(key + " = ");
+            size_t end = text.find('\n', at);
+            text.replace(at, end - at, key + " = " + value);
+        };
+        set("ButtonX", "600");
+        set("MaxBreakLength", "30");
+        std::ofstream(aml_host::StoreFilePath("Velmarot.Korvex")) << text;
+    }
+
+    Banner("Second start: the saved store is read back (ButtonX = 600, MaxBreakLength = 30)");
     host.Restart();
+    printf("--- read back: button centre x %.1f, break length %.1f m, store still says \"%s\"\n",
+           host.Var<float>("g_fButtonX"), host.Korvex<float>("m_fMaxBreakLength"),
+           host.StoreText().find("MaxBreakLength = 30\n") != std::string::npos
+               ? "MaxBreakLength = 30"
+               : "?");
 
     Banner("The chase");
     return RunChase(host);
