@@ -17,7 +17,7 @@ constexpr float kArmThreshold = 0.5f;      // least deploy progress that can sna
 constexpr float kCentreRange = 4.5f;       // contact point to candidate centre, inclusive
 constexpr float kHeadingThreshold = 0.3f;  // least dot of the forward rows (~72.5 degrees)
 
-// Boats, trains, helicopters, planes and the like are never snared.
+// Vehicle kinds the device never snares; the kind word is compared whole, unsigned.
 bool KindNeverSnared(uint32_t kind) {
     return kind == 3 || kind == 4 || kind == 5 || kind == 9 || kind == 10;
 }
