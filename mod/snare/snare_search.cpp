@@ -55,8 +55,7 @@ bool KorvexSystem::TrySnareSuspect(CVehicle* police) {
         if (v->entity.statusFlags & kEntityStatusUnusable) continue;
         if (!(v->health > 0.0f)) continue;
         if (KindNeverSnared(v->kind)) continue;
-        const CVector toCentre = VecSub(EntityPosition(&v->entity), contact);
-        if (!(VecDot(toCentre, toCentre) <= kCentreRange * kCentreRange)) continue;
+        if (!(VecLength(VecSub(EntityPosition(&v->entity), contact)) <= kCentreRange)) continue;
         if (!(VecDot(policeForward, VehicleForward(v)) >= kHeadingThreshold)) continue;
 
         const float d1 = VecLength(VecSub(GetSuspectWheelWorldPos(v, 1), contact));
