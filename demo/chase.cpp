@@ -205,8 +205,11 @@ int RunChase(host::Host& host) {
             target->moveSpeed.y += m.forward.y * kFloorItForce / kSuspectMass;
         }
         if (f == kTapFrame) {
-            printf("--- frame %d: the player taps the button\n", f);
-            g.Touch(0, 570, 220);
+            // Wherever the layout puts the button on this screen.
+            const int x = int(host.Var<float>("g_fButtonX") * g.ScreenW() / 640.0f);
+            const int y = int(host.Var<float>("g_fButtonY") * g.ScreenH() / 448.0f);
+            printf("--- frame %d: the player taps the button at (%d, %d)\n", f, x, y);
+            g.Touch(0, x, y);
         }
         if (f == kTapFrame + 1) g.Lift(0);
 
@@ -229,7 +232,7 @@ int RunChase(host::Host& host) {
             lastState = state;
         }
         if (f % kStatusEvery == 0 || f == stop.frame || f == snare.frame)
-            printf("    frame %3d  %-6s arm %.2f  police %5.1f km/h  car ahead %5.1f km/h  gap %5.2f m%s\n"
+            printf("    frame %3d  %-6s arm %.2f  police %5.1f km/h  car ahead %5.1f km/h  bumper to wheel %5.2f m%s\n"
                    "               %s\n",
                    f, StateName(state), progress, policeKmh, targetKmh, RopeLength(g, car, target, snaredWheel),
                    f == stop.frame ? "  (police car stopped)" : "", DrawnText(g).c_str());

@@ -3,66 +3,18 @@
 //   loader -> __GetModInfo, __INeedASpecificGame -> OnModLoad:
 //     tag -> game handle/base -> KorvexSystem::Init -> 19 keys -> Save -> settings tab?
 //     -> hook CVehicle::Render, RenderEffects -> five event subscriptions
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "game/bindings.h"
 #include "game/events.h"
 #include "shell/aml.h"
 #include "shell/config.h"
 #include "shell/logger.h"
+#include "shell/mod_info.h"
 #include "snare/korvex_system.h"
 #include "settings/settings_tab.h"
 
 // ---------------------------------------------------------------------------------------
 // Identity
 // ---------------------------------------------------------------------------------------
-struct ModInfo {
-    ModInfo(const char* id, const char* name, const char* version, const char* author);
-
-    char id[48];
-    char name[48];
-    char version[24];
-    char author[48];
-    uint16_t major;
-    uint16_t minor;
-    uint16_t revision;
-    uint16_t build;
-};
-
-namespace {
-
-void CopyField(char* field, size_t size, const char* text) {
-    size_t i = 0;
-    for (; text && text[i] && i + 1 < size; i++) field[i] = text[i];
-    for (; i < size; i++) field[i] = 0;
-}
-
-}  // namespace
-
-ModInfo::ModInfo(const char* modId, const char* modName, const char* modVersion,
-                 const char* modAuthor)
-    : major(0), minor(0), revision(0), build(0) {
-    CopyField(id, sizeof id, modId);
-    CopyField(name, sizeof name, modName);
-    CopyField(version, sizeof version, modVersion);
-    CopyField(author, sizeof author, modAuthor);
-    for (char& c : id)
-        if (c >= 'A' && c <= 'Z') c |= 0x20;
-    if (sscanf(version, "%hu.%hu.%hu.%hu", &major, &minor, &revision, &build) >= 4) return;
-    if (sscanf(version, "%hu.%hu.%hu", &major, &minor, &revision) >= 3) {
-        build = 0;
-        return;
-    }
-    if (sscanf(version, "%hu.%hu", &major, &minor) >= 2) {
-        revision = build = 0;
-        return;
-    }
-    major = uint16_t(strtol(version, nullptr, 10));
-    revision = build = 0;
-}
-
 KORVEX_INIT(KORVEX_INIT_MODINFO)
 static ModInfo g_modInfo("Velmarot.Korvex", "PoliceKorvex", "1.0", "Velmarot");
 ModInfo* modinfo = &g_modInfo;
