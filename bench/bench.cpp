@@ -31,6 +31,7 @@ struct Operation {
     int timeCalls;   // calls timed natively
     std::function<void()> call;
     std::function<void()> after = [] {};  // between calls, not measured
+    int state = -1;                          // the device state the calls must keep, or -1
 };
 
 // ---------------------------------------------------------------------------------------
@@ -132,11 +133,11 @@ Operation Make(const std::string& name, World& w) {
     host::Game& g = w.game;
     if (name == "active_frame") {
         w.Active();
-        return {50, 4000, [&g] { g.GameProcess(); }};
+        return {50, 4000, [&g] { g.GameProcess(); }, [] {}, 1};
     }
     if (name == "snared_frame") {
         w.Snared();
-        return {50, 4000, [&g] { g.GameProcess(); }};
+        return {50, 4000, [&g] { g.GameProcess(); }, [] {}, 2};
     }
     if (name == "render_model") {
         w.Active();
@@ -193,9 +194,17 @@ int main(int argc, char** argv) {
 
     for (int i = 0; i < 3; ++i) op.call(), op.after();  // first-use work, lazy binding
 
+    auto checkState = [&] {
+        const int32_t state = world.h.Korvex<int32_t>("m_State");
+        if (op.state >= 0 && state != op.state) {
+            fprintf(stderr, "bench: %s left state %d (wanted %d)\n", name.c_str(), state, op.state);
+            exit(3);
+        }
+    };
     if (mode == "count") {
         CALLGRIND_ZERO_STATS;
         for (int i = 0; i < op.countCalls; ++i) op.call(), op.after();
+        checkState();
         printf("calls %d\n", op.countCalls);
         return 0;
     }
@@ -207,6 +216,7 @@ int main(int argc, char** argv) {
         op.after();
         ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
+    checkState();
     std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
     printf("median_ns %.0f\n", ns[ns.size() / 2]);
     return 0;

@@ -2,9 +2,11 @@
 // arm lowers and snares the nearest rear wheel, the rope brakes the car, the police car
 // stops, the car's driver floors it and the rope snaps past its break length.
 //
-//   PlaceModel -> InitGame -> place cars, seat the player
+//   device and rope models -> InitGame -> a setting switched in the settings tab
+//   -> place cars, seat the player
 //   each frame: Drive (the game's own driving, scripted) -> Touch/Lift -> Frame()
-//               -> library log echoed as it happens -> a status line every 15 frames
+//               -> library log echoed as it happens -> a status line every 15 frames,
+//                  with what the library drew (device meshes, vertices, the rope)
 //   Summary: frame, time and distance of the snare and of the snap
 #include "chase.h"
 
@@ -13,7 +15,9 @@
 #include <cstring>
 #include <string>
 
+#include "aml/aml_host.h"
 #include "support/gltf_builder.h"
+#include "support/image_writer.h"
 #include "world/host.h"
 
 namespace {
@@ -36,7 +40,8 @@ constexpr int kFloorItAfterStop = 10;     // frames the car ahead waits once the
 constexpr float kFloorItForce = 420.0f;   // the car ahead at full throttle, more than the rope
 constexpr float kSuspectMass = 1300.0f;
 
-// A small device model: a fixed frame and a net on the arm.
+// A small device model: a fixed frame, a net on the arm, and a flap that flips over as the
+// arm lowers (the node names give the parts their motion: "net" swings, "004" flips).
 std::string DeviceModel() {
     fixture::GltfBuilder b;
     fixture::Primitive frame;
@@ -49,7 +54,56 @@ std::string DeviceModel() {
     net.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
     net.indices = {0, 1, 2, 0, 2, 3};
     b.AddNode("korvex_net", b.AddMesh("net", {net}));
+    fixture::Primitive flap;
+    flap.positions = {-0.3f, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.3f, 0.25f, 0.0f, -0.3f, 0.25f, 0.0f};
+    flap.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    flap.indices = {0, 1, 2, 0, 2, 3};
+    b.AddNode("korvex_net.004", b.AddMesh("flap", {flap}));
     return b.Glb();
+}
+
+// A rope model: one textured tube segment (loaded and reported; the rope drawn between the
+// cars is the library's own procedural tube).
+std::string RopeModel() {
+    fixture::GltfBuilder b;
+    fixture::Primitive tube;
+    for (int k = 0; k < 2; ++k)
+        for (int m = 0; m < 4; ++m) {
+            const float a = float(m) * 1.5707964f;
+            tube.positions.insert(tube.positions.end(), {0.03f * std::cos(a), float(k), 0.03f * std::sin(a)});
+            tube.normals.insert(tube.normals.end(), {std::cos(a), 0.0f, std::sin(a)});
+            tube.texcoords.insert(tube.texcoords.end(), {0.25f * float(m), float(k)});
+        }
+    for (uint32_t m = 0; m < 4; ++m) {
+        const uint32_t n = (m + 1) % 4;
+        tube.indices.insert(tube.indices.end(), {m, n, 4 + n, m, 4 + n, 4 + m});
+    }
+    const uint8_t tan[4] = {200, 150, 60, 255};
+    fixture::Material braid;
+    braid.name = "braid";
+    braid.baseColourTexture = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(4, 4, 4, tan)), "braid"));
+    tube.material = b.AddMaterial(braid);
+    b.AddNode("rope", b.AddMesh("rope", {tube}));
+    return b.Glb();
+}
+
+// What the library drew this frame: the rope is its one 189-vertex, 960-index batch.
+std::string DrawnText(const host::Game& g) {
+    int meshes = 0;
+    size_t vertices = 0;
+    const host::Im3DBatch* rope = nullptr;
+    for (const host::Im3DBatch& b : g.batches) {
+        if (b.vertices.size() == 189 && b.indices.size() == 960) {
+            rope = &b;
+            continue;
+        }
+        meshes += b.rendered;
+        vertices += b.rendered ? b.vertices.size() : 0;
+    }
+    char text[128];
+    snprintf(text, sizeof text, "drawn: device %d meshes %zu vertices, rope %s", meshes, vertices,
+             rope ? (rope->raster ? "yes (textured)" : "yes (untextured)") : "no");
+    return text;
 }
 
 // The rope's two ends by the host's own geometry: the front of the police car's box and
@@ -94,9 +148,21 @@ int RunChase(host::Host& host) {
     host.PutStorageFile(
         "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
         DeviceModel());
+    host.PutStorageFile(
+        "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/rope.glb",
+        RopeModel());
     g.SetTimeMs(kStartMs);
     g.SetFrameMs(kFrameMs);
     g.InitGame();
+
+    // The player tilts the device 5 degrees up in the settings tab; it is stored at once.
+    if (aml_host::MenuItem* pitch = aml_host::FindItem("Rotation Pitch X")) {
+        aml_host::ChangeItem(*pitch, 5);
+        const std::string store = host.StoreText();
+        printf("--- settings tab: \"Rotation Pitch X\" set to %s; the store now says \"%s\"\n",
+               aml_host::ShownText(*pitch).c_str(),
+               store.find("BumperRotX = 5.000000") != std::string::npos ? "BumperRotX = 5.000000" : "?");
+    }
 
     host::VehicleSpec police;
     police.model = 596;  // a police car
@@ -139,12 +205,16 @@ int RunChase(host::Host& host) {
             target->moveSpeed.y += m.forward.y * kFloorItForce / kSuspectMass;
         }
         if (f == kTapFrame) {
-            printf("--- frame %d: the player taps the button\n", f);
-            g.Touch(0, 570, 220);
+            // Wherever the layout puts the button on this screen.
+            const int x = int(host.Var<float>("g_fButtonX") * g.ScreenW() / 640.0f);
+            const int y = int(host.Var<float>("g_fButtonY") * g.ScreenH() / 448.0f);
+            printf("--- frame %d: the player taps the button at (%d, %d)\n", f, x, y);
+            g.Touch(0, x, y);
         }
         if (f == kTapFrame + 1) g.Lift(0);
 
         const Vec3 policeFrom = g.Position(car), targetFrom = g.Position(target);
+        g.ClearDrawRecords();
         g.Frame();
         // Speeds as driven this frame (the rope's changes show from the next frame on).
         const float perStep = 180.0f / g.TimeStep();  // metres this frame -> km/h
@@ -161,10 +231,11 @@ int RunChase(host::Host& host) {
             printf("--- frame %d: %s -> %s\n", f, StateName(lastState), StateName(state));
             lastState = state;
         }
-        if (f % kStatusEvery == 0 || f == stop.frame)
-            printf("    frame %3d  %-6s arm %.2f  police %5.1f km/h  car ahead %5.1f km/h  gap %5.2f m%s\n",
+        if (f % kStatusEvery == 0 || f == stop.frame || f == snare.frame)
+            printf("    frame %3d  %-6s arm %.2f  police %5.1f km/h  car ahead %5.1f km/h  bumper to wheel %5.2f m%s\n"
+                   "               %s\n",
                    f, StateName(state), progress, policeKmh, targetKmh, RopeLength(g, car, target, snaredWheel),
-                   f == stop.frame ? "  (police car stopped)" : "");
+                   f == stop.frame ? "  (police car stopped)" : "", DrawnText(g).c_str());
     }
 
     printf("\n--- summary\n");

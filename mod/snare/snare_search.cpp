@@ -17,7 +17,7 @@ constexpr float kArmThreshold = 0.5f;      // least deploy progress that can sna
 constexpr float kCentreRange = 4.5f;       // contact point to candidate centre, inclusive
 constexpr float kHeadingThreshold = 0.3f;  // least dot of the forward rows (~72.5 degrees)
 
-// Boats, trains, helicopters, planes and the like are never snared.
+// Vehicle kinds the device never snares; the kind word is compared whole, unsigned.
 bool KindNeverSnared(uint32_t kind) {
     return kind == 3 || kind == 4 || kind == 5 || kind == 9 || kind == 10;
 }
@@ -55,8 +55,7 @@ bool KorvexSystem::TrySnareSuspect(CVehicle* police) {
         if (v->entity.statusFlags & kEntityStatusUnusable) continue;
         if (!(v->health > 0.0f)) continue;
         if (KindNeverSnared(v->kind)) continue;
-        const CVector toCentre = VecSub(EntityPosition(&v->entity), contact);
-        if (!(VecDot(toCentre, toCentre) <= kCentreRange * kCentreRange)) continue;
+        if (!(VecLength(VecSub(EntityPosition(&v->entity), contact)) <= kCentreRange)) continue;
         if (!(VecDot(policeForward, VehicleForward(v)) >= kHeadingThreshold)) continue;
 
         const float d1 = VecLength(VecSub(GetSuspectWheelWorldPos(v, 1), contact));

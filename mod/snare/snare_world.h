@@ -23,9 +23,9 @@ inline CVehicle* PoolSlot(const CPool* pool, int32_t i) {
     return reinterpret_cast<CVehicle*>(pool->objects + static_cast<size_t>(i) * kVehicleSlotStride);
 }
 
-// True when v sits in a used slot of the pool. A vehicle the game has freed is not there,
-// so its bytes must not be read any more.
-bool VehicleInPool(const CVehicle* v);
+// Whether a and b sit in used slots of the pool, in one walk (null is never there). A
+// vehicle the game has freed is not there, and its bytes must not be read any more.
+void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn);
 
 // The vehicle the player drives when it may carry the device, else null.
 CVehicle* PlayerEligibleVehicle();

@@ -63,17 +63,20 @@ void AnimateArm(float dt) {
 // snare. So does a snared vehicle the game has freed: its slot may already hold another
 // vehicle's bytes, so nothing of it is read once it is gone.
 CVehicle* TrackCarrier() {
+    CVehicle* police = KorvexSystem::m_pPoliceVeh;
+    bool policeThere = false, suspectThere = false;
+    VehiclesInPool(police, KorvexSystem::m_pSuspectVeh, &policeThere, &suspectThere);
+
     CVehicle* carrier = nullptr;
-    if (KorvexSystem::m_pPoliceVeh) {
-        CVehicle* police = KorvexSystem::m_pPoliceVeh;
-        if (VehicleInPool(police) && !VehicleUnusable(police)) {
+    if (police) {
+        if (policeThere && !VehicleUnusable(police)) {
             carrier = police;
         } else {
             if (KorvexSystem::m_State == SNARED) KorvexSystem::ReleaseTether();
             KorvexSystem::m_pPoliceVeh = nullptr;
         }
     }
-    if (KorvexSystem::m_pSuspectVeh && !VehicleInPool(KorvexSystem::m_pSuspectVeh)) {
+    if (KorvexSystem::m_pSuspectVeh && !suspectThere) {
         if (KorvexSystem::m_State == SNARED)
             KorvexSystem::ReleaseTether();
         else

@@ -3,7 +3,7 @@
 //   IsPoliceVehicle ........... police-only setting, police flag, police models
 //   GetBumperWorldPos ......... contact point at the front of the collision box
 //   GetSuspectWheelWorldPos ... rear wheel point, 1 = left, anything else = right
-//   VehicleInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
+//   VehiclesInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
 #include "snare/korvex_system.h"
 #include "snare/snare_world.h"
 
@@ -77,14 +77,16 @@ CVector KorvexSystem::GetSuspectWheelWorldPos(CVehicle* vehicle, int wheel) {
 // ---------------------------------------------------------------------------------------
 // Shared lookups
 // ---------------------------------------------------------------------------------------
-bool VehicleInPool(const CVehicle* v) {
+void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn) {
+    *aIn = *bIn = false;
     const CPool* pool = VehiclePool();
-    if (!v || !pool || pool->size < 1) return false;
+    if (!pool || pool->size < 1 || (!a && !b)) return;
     for (int32_t i = 0; i < pool->size; ++i) {
         if (pool->flags[i] < 0) continue;
-        if (PoolSlot(pool, i) == v) return true;
+        const CVehicle* v = PoolSlot(pool, i);
+        if (a && v == a) *aIn = true;
+        if (b && v == b) *bIn = true;
     }
-    return false;
 }
 
 CVehicle* PlayerEligibleVehicle() {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "world/host.h"
 
@@ -31,7 +33,7 @@ struct Scene {
     host::Host h;
     host::Game& g;
 
-    Scene() : g(h.game) {
+    explicit Scene(host::HostOptions options = {}) : h(std::move(options)), g(h.game) {
         h.Start();
         g.SetFrameMs(0);  // tests that care about time set it themselves
         g.SetTimeMs(100000);
@@ -90,6 +92,13 @@ struct Scene {
     bool Logged(const std::string& text) const { return h.Logged(text); }
     int Count(const std::string& text) const { return h.CountLogged(text); }
 };
+
+// A game library that lacks these symbols.
+inline host::HostOptions Missing(std::vector<std::string> symbols) {
+    host::HostOptions o;
+    o.missingSymbols = std::move(symbols);
+    return o;
+}
 
 // Contact point and rear wheel point by the formulas, from the host's own matrix and box.
 inline Vec3 ExpectedContact(host::Game& g, Vehicle* v, Vec3 offset = {0, 0, 0}) {
