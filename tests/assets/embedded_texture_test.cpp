@@ -244,3 +244,51 @@ TEST(EmbeddedTexture, RefusedRasterMakesNoTextureAndNoMessage) {
     EXPECT_TRUE(h.game.textures.empty());
     EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 't'"), 0);
 }
+
+namespace {
+
+void PutBe32(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// Images that once led the decoder astray: a JPEG Huffman table of more than 256 codes,
+// a PNG chunk whose length runs far past the file (skipped, then data read from beyond
+// the buffer on a 32-bit target), and a PNG data chunk that claims about 2 GiB.
+std::vector<std::string> CorruptImages() {
+    std::vector<std::string> out;
+    std::string jpeg = fixture::EncodeJpg(fixture::PatternImage(8, 8, 3));
+    const size_t dht = jpeg.find("\xFF\xC4");
+    if (dht != std::string::npos)
+        for (int i = 0; i < 16; ++i) jpeg[dht + 5 + size_t(i)] = '\xFF';
+    out.push_back(jpeg);
+
+    const std::string png = fixture::EncodePng(fixture::PatternImage(2, 2, 4));
+    std::string skip = png.substr(0, 33);  // signature and IHDR
+    skip += std::string("\0\0\0\0tEXt", 8);
+    PutBe32(skip, 33, 0x30000000u);
+    skip += png.substr(33);
+    out.push_back(skip);
+
+    std::string idat = png;
+    const size_t at = idat.find("IDAT");
+    if (at != std::string::npos) PutBe32(idat, at - 4, 0x7E001A18u);
+    out.push_back(idat);
+    return out;
+}
+
+}  // namespace
+
+TEST(EmbeddedTexture, CorruptImagesAreRefusedSafely) {
+    fixture::GltfBuilder b;
+    std::vector<int> textures;
+    const std::vector<std::string> images = CorruptImages();
+    ASSERT_EQ(images.size(), 3u);
+    for (size_t i = 0; i < images.size(); ++i)
+        textures.push_back(b.AddTexture(b.AddImage(images[i], "bad" + std::to_string(i))));
+    Host h;
+    StartWithModel(h, ModelUsing(b, textures));
+    for (size_t i = 0; i < images.size(); ++i)
+        EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'bad" + std::to_string(i) + "'"));
+    EXPECT_EQ(h.game.rasterCreates, 0);
+    EXPECT_EQ(Meshes(h).size(), 3u);
+}
