@@ -266,15 +266,19 @@ void Game::Reset() {
     ClearDrawRecords();
     faults = RwFaults{};
     recordDraws = true;
-    for (auto& r : rasters) delete[] static_cast<char*>(r.first);
-    rasters.clear();
-    for (Texture* t : textures) delete t;
-    textures.clear();
+    ReleaseRenderWare();
     badDestroys = 0;
     rasterCreates = 0;
     unexpectedVirtualCalls = 0;
     originalCalls.clear();
     InstallFunctions();
+}
+
+void Game::ReleaseRenderWare() {
+    for (auto& r : rasters) delete[] static_cast<char*>(r.first);
+    rasters.clear();
+    for (Texture* t : textures) delete t;
+    textures.clear();
 }
 
 void Game::ClearDrawRecords() {

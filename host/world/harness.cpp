@@ -69,6 +69,8 @@ Host::Host(HostOptions options) : game(Game::Get()), options_(std::move(options)
 }
 
 Host::~Host() {
+    // What the mod still holds dies with the game (and is no leak of the test's).
+    game.ReleaseRenderWare();
     if (!getenv("KORVEX_KEEP_WORK")) nftw(workDir_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 

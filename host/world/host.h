@@ -104,6 +104,7 @@ class Game {
 public:
     static Game& Get();
     void Reset();  // empty world, fresh game image, default timer and screen
+    void ReleaseRenderWare();  // deletes every live raster and texture
 
     uintptr_t Base() const { return base_; }
 

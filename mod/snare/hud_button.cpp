@@ -1,4 +1,89 @@
-// The button drawn over the HUD.
+// The button drawn over the HUD: its image found once, tinted by the device's state and
+// nudged by 2 pixels while pressed.
+//
+//   OnDrawHud -> image (first call: four folders) -> live? -> geometry -> colour
+//             -> CSprite2d::Draw -> sprite texture back to null -> ~CSprite2d
+#include <cstdio>
+
+#include "assets/texture_manager.h"
+#include "game/bindings.h"
+#include "shell/logger.h"
 #include "snare/korvex_system.h"
 
-void OnDrawHud() {}
+namespace {
+
+// Tried in this order (the model search goes the other way round).
+const char* const kButtonFolders[] = {
+    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex",
+    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex",
+    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files",
+    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files",
+};
+
+constexpr CRGBA kEditIdle{255, 128, 128, 255};
+constexpr CRGBA kEditDragging{0, 255, 0, 255};
+constexpr CRGBA kUnmounted{255, 255, 255, 75};
+constexpr CRGBA kStowed{255, 255, 255, 160};
+constexpr CRGBA kActive{255, 215, 0, 255};
+constexpr CRGBA kSnared{255, 50, 50, 255};
+constexpr float kPressedShift = 2.0f;  // pixels right and down while held
+
+void FindButtonImage() {
+    g_bButtonTextureTried = true;
+    for (const char* folder : kButtonFolders) {
+        char path[256];
+        snprintf(path, sizeof path, "%s/korvex_button.png", folder);
+        g_pButtonTexture = TextureManager::LoadTexture(path, "korvex_btn");
+        if (g_pButtonTexture) {
+            logger->Info("Korvex: Loaded button texture from %s", path);
+            return;
+        }
+    }
+}
+
+// The button is live while the player drives an eligible vehicle that is not the one
+// on the rope.
+bool ButtonLive() {
+    CVehicle* vehicle = FocusPlayerVehicle();
+    if (!vehicle || !KorvexSystem::IsPoliceVehicle(vehicle)) return false;
+    return !(KorvexSystem::m_State == SNARED && vehicle == KorvexSystem::m_pSuspectVeh);
+}
+
+}  // namespace
+
+void OnDrawHud() {
+    if (!g_bButtonTextureTried) FindButtonImage();
+    if (!g_pButtonTexture) return;
+    if (!g_bLayoutEditMode && !ButtonLive()) return;
+    if (!OS_ScreenGetWidth || !OS_ScreenGetHeight) return;
+
+    const float w = float(OS_ScreenGetWidth());
+    const float h = float(OS_ScreenGetHeight());
+    const float size = g_fButtonSize * h / 448.0f;
+    float x = g_fButtonX * w / 640.0f - size / 2.0f;
+    float y = g_fButtonY * h / 448.0f - size / 2.0f;
+
+    CRGBA colour;
+    if (g_bLayoutEditMode) {
+        colour = g_nDragTouch == -1 ? kEditIdle : kEditDragging;
+    } else {
+        colour = kStowed;
+        if (KorvexSystem::m_bBumperAttached) {
+            if (KorvexSystem::m_State == SNARED) colour = kSnared;
+            else if (KorvexSystem::m_State == ACTIVE) colour = kActive;
+        } else {
+            colour = kUnmounted;
+        }
+        if (g_bButtonPressed) {
+            colour.a = 255;
+            x += kPressedShift;
+            y += kPressedShift;
+        }
+    }
+
+    CSprite2d sprite{g_pButtonTexture};
+    if (CSprite2d::FuncProxy_Draw) CSprite2d::FuncProxy_Draw(&sprite, x, y, size, size, colour);
+    // The sprite never owns the button's texture.
+    sprite.texture = nullptr;
+    if (CSprite2d::FuncProxy_dtorCSprite2d) CSprite2d::FuncProxy_dtorCSprite2d(&sprite);
+}

@@ -24,6 +24,16 @@ Vehicle* SnaredPoint(Scene& s, Vehicle* police, float x, uint32_t kind = 0) {
     return v;
 }
 
+// Log lines other than the asset searches: these scenes have no model (searched for again
+// each frame) and no button image (searched for on the first HUD draw).
+size_t LinesBesidesModelSearch(const Scene& s) {
+    size_t n = 0;
+    for (const std::string& line : s.h.LogTexts())
+        n += line.rfind("Korvex: korvex.glb not found in storage!", 0) != 0 &&
+             line.rfind("TextureManager: Failed to load image ", 0) != 0;
+    return n;
+}
+
 bool AnySnap(const Scene& s) {
     for (const std::string& line : s.h.LogTexts())
         if (line.rfind(kSnapPrefix, 0) == 0) return true;
@@ -308,12 +318,12 @@ TEST(Tether, ThirdEligibleVehicleTakesOverAndDropsTheRope) {
     spec.pos = {-20.0f, 0.0f, 0.0f};
     Vehicle* third = s.g.AddVehicle(spec);
     s.g.SeatPlayer(third);
-    const size_t lines = s.h.LogTexts().size();
+    const size_t lines = LinesBesidesModelSearch(s);
     s.g.Frame();
     EXPECT_EQ(s.State(), kStowed);
     EXPECT_EQ(s.SuspectVeh(), nullptr);
     EXPECT_EQ(s.PoliceVeh(), third);
-    EXPECT_EQ(s.h.LogTexts().size(), lines);  // quietly
+    EXPECT_EQ(LinesBesidesModelSearch(s), lines);  // quietly
     EXPECT_TRUE(s.g.forces.empty());
 }
 
@@ -350,13 +360,13 @@ TEST(Tether, WreckedOrMissingVehicleEndsTheSnareQuietly) {
         if (f == kSuspectUnusable) suspect->statusFlags |= 0x20;
         if (f == kCarrierWrecked) police->health = -5.0f;
         if (f == kCarrierRemoved) s.g.RemoveVehicle(police);
-        const size_t lines = s.h.LogTexts().size();
+        const size_t lines = LinesBesidesModelSearch(s);
         s.g.Frame();
         EXPECT_EQ(s.State(), kStowed) << f;
         EXPECT_EQ(s.SuspectVeh(), nullptr) << f;
         const bool carrierGone = f == kCarrierWrecked || f == kCarrierRemoved;
         EXPECT_EQ(s.PoliceVeh(), carrierGone ? nullptr : police) << f;
-        EXPECT_EQ(s.h.LogTexts().size(), lines) << f;
+        EXPECT_EQ(LinesBesidesModelSearch(s), lines) << f;
         EXPECT_TRUE(s.g.forces.empty()) << f;
     }
 }
@@ -386,7 +396,7 @@ TEST(Tether, SnaredVehicleFreedByTheGameEndsTheSnare) {
         }
         std::vector<uint8_t> before(sizeof(Vehicle));
         std::memcpy(before.data(), suspect, sizeof(Vehicle));
-        const size_t lines = s.h.LogTexts().size();
+        const size_t lines = LinesBesidesModelSearch(s);
         s.g.forces.clear();
         s.g.Frame();
 
@@ -398,7 +408,7 @@ TEST(Tether, SnaredVehicleFreedByTheGameEndsTheSnare) {
         if (how == kRemoved) {
             EXPECT_FALSE(s.g.FreedSlotTouched(slot));
         }
-        EXPECT_EQ(s.h.LogTexts().size(), lines) << how;
+        EXPECT_EQ(LinesBesidesModelSearch(s), lines) << how;
 
         // The arm folds up over the next frames, and the carrier can snare again.
         for (int i = 0; i < 12; ++i) s.g.Frame();

@@ -193,8 +193,10 @@ json GltfBuilder::Json() const {
     return doc;
 }
 
-std::string PackGlb(const json& doc, const std::string& bin) {
-    std::string text = doc.dump();
+std::string PackGlb(const json& doc, const std::string& bin) { return PackGlbText(doc.dump(), bin); }
+
+std::string PackGlbText(const std::string& jsonText, const std::string& bin) {
+    std::string text = jsonText;
     while (text.size() % 4) text.push_back(' ');
     std::string chunk = bin;
     while (chunk.size() % 4) chunk.push_back('\0');

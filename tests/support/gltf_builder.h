@@ -100,6 +100,8 @@ private:
 
 // A GLB file from a document and its binary chunk (no chunk when `bin` is empty).
 std::string PackGlb(const nlohmann::json& doc, const std::string& bin);
+// The same from JSON text as it stands (key order, duplicates and all).
+std::string PackGlbText(const std::string& jsonText, const std::string& bin);
 // A JSON glTF file: the document as text.
 std::string PackGltf(const nlohmann::json& doc);
 std::string Base64(const std::string& bytes);

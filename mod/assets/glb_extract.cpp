@@ -1,0 +1,214 @@
+// A parsed model turned into drawable meshes: one GlbMesh per triangle-list primitive,
+// in node order, each with its own vertices, rest vertices, 16-bit indices and texture.
+//
+//   ExtractGlbMeshes -> textureByIndex (DecodeEmbeddedTexture per glTF texture)
+//                    -> FreeMeshList -> roots (default scene, else parentless nodes)
+//                    -> BuildNodeMeshes -> AppendPrimitive (each primitive of each node)
+//                    -> unused textures destroyed
+#include <set>
+
+#include <tiny_gltf.h>
+
+#include "assets/model_assets.h"
+#include "shell/logger.h"
+#include "snare/host_calls.h"
+
+namespace {
+
+using TextureMap = std::map<int, RwTexture*>;
+
+// What this model may still cost (see the limits in model_assets.h).
+struct Budget {
+    size_t vertices = kMaxModelVertices;
+    size_t indices = kMaxModelIndices;
+    size_t primitives = kMaxModelPrimitives;
+    size_t nodes = kMaxModelNodeVisits;
+};
+
+int32_t PartKind(const tinygltf::Node& node, const tinygltf::Mesh& mesh) {
+    // Plain case-sensitive substring tests, in this order: "004" before "001"/"net" on the
+    // node's name, then "003"/"004" before "net" on the mesh's name.
+    const std::string& n = node.name;
+    if (!n.empty()) {
+        if (n.find("004") != std::string::npos) return ArmFlip;
+        if (n.find("001") != std::string::npos || n.find("net") != std::string::npos) return Arm;
+    }
+    const std::string& m = mesh.name;
+    if (m.find("003") != std::string::npos || m.find("004") != std::string::npos) return ArmFlip;
+    if (m.find("net") != std::string::npos) return Arm;
+    return Static;
+}
+
+int Attribute(const tinygltf::Primitive& prim, const char* name) {
+    auto it = prim.attributes.find(name);
+    return it == prim.attributes.end() ? -1 : it->second;
+}
+
+// (factor x colour) x 255, truncated; values outside 0-1 in a file are held to the byte.
+uint8_t ColourByte(float factor, float colour) {
+    const float v = (factor * colour) * 255.0f;
+    if (!(v > 0.0f)) return 0;
+    if (v >= 255.0f) return 255;
+    return uint8_t(unsigned(v));
+}
+
+size_t AccessorCount(const tinygltf::Model& doc, int accessor) {
+    return accessor >= 0 ? doc.accessors[size_t(accessor)].count : 0;
+}
+
+void AppendPrimitive(const tinygltf::Model& doc, const tinygltf::Node& node,
+                     const tinygltf::Mesh& mesh, const tinygltf::Primitive& prim,
+                     std::vector<GlbMesh>& list, const TextureMap& textureByIndex,
+                     Budget& budget) {
+    if (budget.primitives == 0) return;
+    --budget.primitives;
+    if (prim.mode != TINYGLTF_MODE_TRIANGLES) return;
+    const int position = Attribute(prim, "POSITION");
+    const int normal = Attribute(prim, "NORMAL");
+    const int texcoord = Attribute(prim, "TEXCOORD_0");
+    const int colour = Attribute(prim, "COLOR_0");
+    if (position < 0) return;
+
+    const size_t n = AccessorCount(doc, position);
+    const size_t m = prim.indices >= 0 ? AccessorCount(doc, prim.indices) : n;
+    if (n > kMaxPrimitiveElements || m > kMaxPrimitiveElements || n > budget.vertices ||
+        m > budget.indices)
+        return;
+    budget.indices -= m;
+
+    const tinygltf::Material* material =
+        prim.material >= 0 ? &doc.materials[size_t(prim.material)] : nullptr;
+    float factor[4] = {1, 1, 1, 1};
+    if (material && material->pbrMetallicRoughness.baseColorFactor.size() == 4)
+        for (int c = 0; c < 4; ++c)
+            factor[c] = float(material->pbrMetallicRoughness.baseColorFactor[size_t(c)]);
+
+    GlbMesh out;
+    out.node = &node;
+    out.kind = PartKind(node, mesh);
+
+    // Indices first: a primitive with an index past its vertices is skipped whole, so
+    // nothing drawn from the list can read outside `vertices`.
+    out.indices.resize(m);
+    for (size_t j = 0; j < m; ++j) {
+        const uint32_t index = prim.indices >= 0 ? GltfReadIndex(doc, prim.indices, j) : uint32_t(j);
+        out.indices[j] = uint16_t(index & 0xFFFF);
+        if (out.indices[j] >= n) return;
+    }
+
+    out.vertices.assign(n, RxObjSpace3DVertex{});
+    out.restVertices.assign(n, GlbRestVertex{});
+    for (size_t i = 0; i < n; ++i) {
+        GlbRestVertex& rest = out.restVertices[i];
+        RxObjSpace3DVertex& v = out.vertices[i];
+
+        float p[3] = {0, 0, 0};
+        GltfReadFloats(doc, position, i, p, 3);
+        rest.x = p[0], rest.y = p[1], rest.z = p[2];
+
+        float nm[3] = {0, 0, 1};
+        if (normal >= 0) {
+            nm[0] = 0, nm[1] = 1, nm[2] = 0;
+            GltfReadFloats(doc, normal, i, nm, 3);
+        }
+        rest.nx = nm[0], rest.ny = nm[1], rest.nz = nm[2];
+
+        float uv[2] = {0, 0};
+        if (texcoord >= 0) GltfReadFloats(doc, texcoord, i, uv, 2);
+        v.u = uv[0], v.v = uv[1];
+
+        float rgba[4] = {1, 1, 1, 1};
+        if (colour >= 0) GltfReadFloats(doc, colour, i, rgba, 4);
+        for (int c = 0; c < 4; ++c) v.color[c] = ColourByte(factor[c], rgba[c]);
+    }
+
+    if (material) {
+        int texture = material->pbrMetallicRoughness.baseColorTexture.index;
+        if (texture < 0) texture = material->emissiveTexture.index;
+        auto it = textureByIndex.find(texture);
+        if (it != textureByIndex.end()) out.texture = it->second;
+    }
+
+    budget.vertices -= n;
+    list.push_back(std::move(out));
+}
+
+void BuildWithin(const tinygltf::Node& root, std::vector<GlbMesh>& list,
+                 const TextureMap& textureByIndex, const tinygltf::Model& doc, Budget& budget) {
+    // Depth first, a node's own primitives before its children's, with a stack of our
+    // own rather than the call stack: a model may nest nodes very deep.
+    std::vector<const tinygltf::Node*> stack{&root};
+    while (!stack.empty() && budget.nodes > 0) {
+        const tinygltf::Node& node = *stack.back();
+        stack.pop_back();
+        --budget.nodes;
+        if (node.name == "korvex_net" || node.name == "korvex_net.001")
+            logger->Info("Korvex: Found animated node '%s'", node.name.c_str());
+        if (node.mesh >= 0) {
+            const tinygltf::Mesh& mesh = doc.meshes[size_t(node.mesh)];
+            for (const tinygltf::Primitive& prim : mesh.primitives)
+                AppendPrimitive(doc, node, mesh, prim, list, textureByIndex, budget);
+        }
+        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
+            stack.push_back(&doc.nodes[size_t(*it)]);
+    }
+}
+
+}  // namespace
+
+void BuildNodeMeshes(const tinygltf::Node& node, std::vector<GlbMesh>& list,
+                     const TextureMap& textureByIndex, const tinygltf::Model& doc) {
+    size_t held = 0;
+    for (const GlbMesh& mesh : list) held += mesh.vertices.size();
+    Budget budget;
+    budget.vertices = held < kMaxModelVertices ? kMaxModelVertices - held : 0;
+    BuildWithin(node, list, textureByIndex, doc, budget);
+}
+
+void ExtractGlbMeshes(const tinygltf::Model& doc, std::vector<GlbMesh>& list) {
+    // One game texture per glTF texture entry, not per image.
+    TextureMap textureByIndex;
+    int64_t pixelBudget = kMaxModelTexturePixels;
+    for (size_t i = 0; i < doc.textures.size() && i < kMaxModelTextures; ++i) {
+        const int source = doc.textures[i].source;
+        if (source < 0) continue;
+        if (RwTexture* texture =
+                DecodeEmbeddedTexture(doc, doc.images[size_t(source)], &pixelBudget))
+            textureByIndex[int(i)] = texture;
+    }
+
+    FreeMeshList(list);
+
+    // A default scene that lists no nodes gives no meshes at all.
+    Budget budget;
+    if (doc.defaultScene >= 0) {
+        for (int root : doc.scenes[size_t(doc.defaultScene)].nodes)
+            BuildWithin(doc.nodes[size_t(root)], list, textureByIndex, doc, budget);
+    } else {
+        std::vector<bool> hasParent(doc.nodes.size(), false);
+        for (const tinygltf::Node& node : doc.nodes)
+            for (int child : node.children) hasParent[size_t(child)] = true;
+        for (size_t i = 0; i < doc.nodes.size(); ++i)
+            if (!hasParent[i]) BuildWithin(doc.nodes[i], list, textureByIndex, doc, budget);
+    }
+
+    std::set<RwTexture*> used;
+    for (const GlbMesh& mesh : list)
+        if (mesh.texture) used.insert(mesh.texture);
+    for (const auto& entry : textureByIndex)
+        if (!used.count(entry.second) && g_pfnRwTextureDestroy) g_pfnRwTextureDestroy(entry.second);
+}
+
+void DestroyMeshTextures(std::vector<GlbMesh>& list) {
+    std::set<RwTexture*> destroyed;
+    for (GlbMesh& mesh : list) {
+        if (mesh.texture && destroyed.insert(mesh.texture).second && g_pfnRwTextureDestroy)
+            g_pfnRwTextureDestroy(mesh.texture);
+        mesh.texture = nullptr;
+    }
+}
+
+void FreeMeshList(std::vector<GlbMesh>& list) {
+    // swap-to-empty gives the memory back; clear() alone would keep the capacity.
+    std::vector<GlbMesh>().swap(list);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Image bytes decoded to 8-bit RGBA by stb_image (the one unit that holds its
+// implementation). Images come from shared storage: one larger than kMaxImagePixels is
+// refused before any pixel memory is taken.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// 4096 x 4096: 64 MiB of RGBA, far above any texture the device needs.
+constexpr int64_t kMaxImagePixels = 4096 * 4096;
+
+// Rows top to bottom, 4 bytes a pixel; null when the bytes do not decode or are too large.
+// With `pixelBudget`, an image of more pixels than it holds is refused too, and an image
+// decoded takes its pixels off it.
+uint8_t* DecodeImageMemory(const uint8_t* bytes, size_t size, int* width, int* height,
+                           int64_t* pixelBudget = nullptr);
+uint8_t* DecodeImageFile(FILE* file, int* width, int* height);
+void FreeImage(uint8_t* pixels);
