@@ -195,7 +195,14 @@ void ApplyMoveForce(void* self, Vec3 force) {
 void DrawSprite(Sprite2d* self, float x, float y, float w, float h, const Rgba& colour) {
     G()->sprites.push_back({self ? self->texture : nullptr, x, y, w, h, colour});
 }
-void SpriteDtor(Sprite2d*) { G()->spriteDtors++; }
+// The game's destructor releases the sprite's texture, as CSprite2d::Delete does.
+void SpriteDtor(Sprite2d* self) {
+    G()->spriteDtors++;
+    if (self && self->texture) {
+        TextureDestroy(self->texture);
+        self->texture = nullptr;
+    }
+}
 
 uint32_t ScreenGetWidth() { return G()->ScreenW(); }
 uint32_t ScreenGetHeight() { return G()->ScreenH(); }

@@ -9,6 +9,7 @@
 #include "game/bindings.h"
 #include "shell/logger.h"
 #include "snare/korvex_system.h"
+#include "snare/snare_world.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr CRGBA kStowed{255, 255, 255, 160};
 constexpr CRGBA kActive{255, 215, 0, 255};
 constexpr CRGBA kSnared{255, 50, 50, 255};
 constexpr float kPressedShift = 2.0f;  // pixels right and down while held
+constexpr float kVirtualWidth = 640.0f, kVirtualHeight = 448.0f;
 
 void FindButtonImage() {
     g_bButtonTextureTried = true;
@@ -41,27 +43,21 @@ void FindButtonImage() {
     }
 }
 
-// The button is live while the player drives an eligible vehicle that is not the one
-// on the rope.
-bool ButtonLive() {
-    CVehicle* vehicle = FocusPlayerVehicle();
-    if (!vehicle || !KorvexSystem::IsPoliceVehicle(vehicle)) return false;
-    return !(KorvexSystem::m_State == SNARED && vehicle == KorvexSystem::m_pSuspectVeh);
-}
-
 }  // namespace
 
 void OnDrawHud() {
     if (!g_bButtonTextureTried) FindButtonImage();
     if (!g_pButtonTexture) return;
     if (!g_bLayoutEditMode && !ButtonLive()) return;
-    if (!OS_ScreenGetWidth || !OS_ScreenGetHeight) return;
 
-    const float w = float(OS_ScreenGetWidth());
-    const float h = float(OS_ScreenGetHeight());
-    const float size = g_fButtonSize * h / 448.0f;
-    float x = g_fButtonX * w / 640.0f - size / 2.0f;
-    float y = g_fButtonY * h / 448.0f - size / 2.0f;
+    // The square the touch code hit-tests, worked out the same way (without the screen
+    // functions the screen is taken to be the virtual one).
+    const float w = OS_ScreenGetWidth ? float(OS_ScreenGetWidth()) : kVirtualWidth;
+    const float h = OS_ScreenGetHeight ? float(OS_ScreenGetHeight()) : kVirtualHeight;
+    const float sx = w / kVirtualWidth, sy = h / kVirtualHeight;
+    const float size = g_fButtonSize * sy;
+    float x = g_fButtonX * sx - size / 2.0f;
+    float y = g_fButtonY * sy - size / 2.0f;
 
     CRGBA colour;
     if (g_bLayoutEditMode) {

@@ -1,0 +1,246 @@
+// Textures stored in a model: decoded to RGBA rasters, named, shared per glTF texture,
+// unused ones destroyed, undecodable ones reported, host failures skipped.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "asset_helpers.h"
+
+using namespace assets_test;
+using host::Host;
+
+namespace {
+
+// A model of one mesh per texture given, each mesh using its texture as base colour.
+std::string ModelUsing(fixture::GltfBuilder& b, const std::vector<int>& textures) {
+    std::vector<fixture::Primitive> prims;
+    for (int t : textures) {
+        fixture::Material m;
+        m.baseColourTexture = t;
+        fixture::Primitive p = Triangle();
+        p.material = b.AddMaterial(m);
+        prims.push_back(p);
+    }
+    b.AddNode("body", b.AddMesh("cube", prims));
+    return b.Glb();
+}
+
+const host::RasterInfo& RasterOf(Host& h, const RwTexture* texture) {
+    return h.game.rasters.at(texture->raster);
+}
+
+}  // namespace
+
+TEST(EmbeddedTexture, PixelsNameAndFilterReachTheGame) {
+    fixture::GltfBuilder b;
+    const fixture::Image image = fixture::PatternImage(5, 3, 4);
+    const int named = b.AddTexture(b.AddImage(fixture::EncodePng(image), "bumper_diffuse"));
+    const int unnamed = b.AddTexture(b.AddImage(fixture::EncodePng(image)));
+    Host h;
+    StartWithModel(h, ModelUsing(b, {named, unnamed}));
+    const auto& list = Meshes(h);
+    ASSERT_EQ(list.size(), 2u);
+    ASSERT_NE(list[0].texture, nullptr);
+    ASSERT_NE(list[1].texture, nullptr);
+    EXPECT_STREQ(list[0].texture->name, "bumper_diffuse");
+    EXPECT_STREQ(list[1].texture->name, "korvex_tex");
+    EXPECT_EQ(list[0].texture->filterAddressing, 0x1102u);
+    const host::RasterInfo& r = RasterOf(h, list[0].texture);
+    EXPECT_EQ(r.width, 5);
+    EXPECT_EQ(r.height, 3);
+    EXPECT_EQ(r.depth, 32);
+    EXPECT_EQ(r.flags, 0x504);
+    EXPECT_FALSE(r.locked);
+    EXPECT_EQ(r.pixels, fixture::ExpandToRgba(image));  // top row first, no flip
+}
+
+TEST(EmbeddedTexture, GreyRgbJpegAnd16BitImagesGiveFourBytesAPixel) {
+    fixture::GltfBuilder b;
+    const fixture::Image grey = fixture::PatternImage(4, 4, 1);
+    const fixture::Image greyAlpha = fixture::PatternImage(3, 2, 2);
+    const fixture::Image rgb = fixture::PatternImage(2, 5, 3);
+    std::vector<uint16_t> samples;
+    for (int i = 0; i < 3 * 2 * 4; ++i) samples.push_back(uint16_t(i * 2731));
+    const uint8_t orange[4] = {250, 128, 10, 255};
+    std::vector<int> textures = {
+        b.AddTexture(b.AddImage(fixture::EncodePng(grey), "grey")),
+        b.AddTexture(b.AddImage(fixture::EncodePng(greyAlpha), "grey_alpha")),
+        b.AddTexture(b.AddImage(fixture::EncodePng(rgb), "rgb")),
+        b.AddTexture(b.AddImage(fixture::EncodePng16(3, 2, 4, samples), "deep")),
+        b.AddTexture(b.AddImage(fixture::EncodeJpg(fixture::SolidImage(8, 8, 3, orange)), "photo",
+                                "image/jpeg")),
+    };
+    Host h;
+    StartWithModel(h, ModelUsing(b, textures));
+    const auto& list = Meshes(h);
+    ASSERT_EQ(list.size(), 5u);
+    for (const GlbMesh& m : list) ASSERT_NE(m.texture, nullptr);
+    EXPECT_EQ(RasterOf(h, list[0].texture).pixels, fixture::ExpandToRgba(grey));
+    EXPECT_EQ(RasterOf(h, list[1].texture).pixels, fixture::ExpandToRgba(greyAlpha));
+    EXPECT_EQ(RasterOf(h, list[2].texture).pixels, fixture::ExpandToRgba(rgb));
+    // 16 bits become 8: the high byte of each sample (stb rounds by shifting).
+    const auto& deep = RasterOf(h, list[3].texture).pixels;
+    ASSERT_EQ(deep.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) EXPECT_EQ(deep[i], samples[i] >> 8) << i;
+    // JPEG is lossy: close to the colour, alpha exactly opaque.
+    const auto& photo = RasterOf(h, list[4].texture).pixels;
+    ASSERT_EQ(photo.size(), 8u * 8 * 4);
+    EXPECT_NEAR(photo[0], 250, 6);
+    EXPECT_NEAR(photo[1], 128, 6);
+    EXPECT_NEAR(photo[2], 10, 6);
+    EXPECT_EQ(photo[3], 255);
+}
+
+TEST(EmbeddedTexture, OneGameTexturePerGltfTextureSharedByItsMeshes) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {1, 2, 3, 4};
+    const int image = b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "shared");
+    const int t0 = b.AddTexture(image);
+    const int t1 = b.AddTexture(image);  // the same image again: a texture of its own
+    Host h;
+    StartWithModel(h, ModelUsing(b, {t0, t1, t0}));
+    const auto& list = Meshes(h);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].texture, list[2].texture);
+    EXPECT_NE(list[0].texture, list[1].texture);
+    EXPECT_EQ(h.game.textures.size(), 2u);
+}
+
+TEST(EmbeddedTexture, UnusedTexturesAreDestroyedAfterExtraction) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {9, 8, 7, 6};
+    std::vector<int> textures;
+    for (int i = 0; i < 3; ++i)
+        textures.push_back(b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)),
+                                                   "t" + std::to_string(i))));
+    Host h;
+    StartWithModel(h, ModelUsing(b, {textures[1]}));
+    ASSERT_EQ(h.game.textures.size(), 1u);
+    EXPECT_STREQ(h.game.textures[0]->name, "t1");
+    EXPECT_EQ(h.game.rasters.size(), 1u);
+    EXPECT_EQ(h.game.badDestroys, 0);
+}
+
+TEST(EmbeddedTexture, EmissiveTextureWhenThereIsNoBaseColourTexture) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {0, 0, 255, 255};
+    const int glow = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(1, 1, 4, c)), "glow"));
+    const int base = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(1, 1, 4, c)), "base"));
+    fixture::Material emissiveOnly;
+    emissiveOnly.emissiveTexture = glow;
+    fixture::Material emissiveNoPbr = emissiveOnly;
+    emissiveNoPbr.pbr = false;
+    fixture::Material both = emissiveOnly;
+    both.baseColourTexture = base;
+    fixture::Primitive p1 = Triangle(), p2 = Triangle(), p3 = Triangle(), p4 = Triangle();
+    p1.material = b.AddMaterial(emissiveOnly);
+    p2.material = b.AddMaterial(emissiveNoPbr);
+    p3.material = b.AddMaterial(both);
+    p4.material = b.AddMaterial(fixture::Material{});
+    b.AddNode("body", b.AddMesh("cube", {p1, p2, p3, p4}));
+    Host h;
+    StartWithModel(h, b.Glb());
+    const auto& list = Meshes(h);
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_STREQ(list[0].texture->name, "glow");
+    EXPECT_STREQ(list[1].texture->name, "glow");
+    EXPECT_STREQ(list[2].texture->name, "base");
+    EXPECT_EQ(list[3].texture, nullptr);
+}
+
+TEST(EmbeddedTexture, UndecodableImagesAreReportedAndLeaveMeshesUntextured) {
+    fixture::GltfBuilder b;
+    const int named = b.AddTexture(b.AddImage("not an image at all", "broken"));
+    const int unnamed = b.AddTexture(b.AddImage(std::string(64, '\x89')));
+    // A PNG whose header claims 5000 x 5000: refused before any pixel memory is taken.
+    std::string huge = fixture::EncodePng(fixture::PatternImage(1, 1, 4));
+    const uint8_t side[4] = {0, 0, 0x13, 0x88};
+    memcpy(&huge[16], side, 4);
+    memcpy(&huge[20], side, 4);
+    const int absurd = b.AddTexture(b.AddImage(huge, "absurd"));
+    Host h;
+    StartWithModel(h, ModelUsing(b, {named, unnamed, absurd}));
+    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'broken'"));
+    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'unnamed'"));
+    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'absurd'"));
+    ASSERT_EQ(Meshes(h).size(), 3u);
+    for (const GlbMesh& m : Meshes(h)) EXPECT_EQ(m.texture, nullptr);
+    EXPECT_EQ(h.game.rasterCreates, 0);
+    EXPECT_TRUE(h.Korvex<bool>("m_bModelLoaded"));
+}
+
+TEST(EmbeddedTexture, ImagesGivenByUriAreNotDecodedAndNotReported) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {5, 5, 5, 255};
+    const std::string png = fixture::EncodePng(fixture::SolidImage(2, 2, 4, c));
+    const int file = b.AddTexture(b.AddImageUri("paint.png", "paint"));
+    const int data = b.AddTexture(b.AddImageUri("data:image/png;base64," + fixture::Base64(png), "inline"));
+    Host h;
+    h.PutStorageFile(KORVEX_FILES "/paint.png", png);
+    StartWithModel(h, ModelUsing(b, {file, data}));
+    ASSERT_EQ(Meshes(h).size(), 2u);
+    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
+    EXPECT_EQ(Meshes(h)[1].texture, nullptr);
+    EXPECT_EQ(h.game.rasterCreates, 0);
+    for (const auto& text : h.LogTexts()) EXPECT_EQ(text.find("decode"), std::string::npos) << text;
+}
+
+TEST(EmbeddedTexture, ImageViewOutsideItsBufferIsReported) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {5, 5, 5, 255};
+    const int t = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "far"));
+    ModelUsing(b, {t});
+    nlohmann::json doc = b.Json();
+    const int view = doc["images"][0]["bufferView"];
+    doc["bufferViews"][size_t(view)]["byteOffset"] = 1u << 30;
+    Host h;
+    StartWithModel(h, fixture::PackGlb(doc, b.Bin()));
+    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'far'"));
+    ASSERT_EQ(Meshes(h).size(), 1u);
+    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
+}
+
+TEST(EmbeddedTexture, RasterThatCannotBeLockedStillMakesAnUnfilledTexture) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {1, 2, 3, 4};
+    const int t = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "t"));
+    Host h;
+    h.PutStorageFile(kModelPaths[3], ModelUsing(b, {t}));
+    h.Start();
+    h.game.faults.rasterLock = true;
+    h.game.InitGame();
+    ASSERT_EQ(Meshes(h).size(), 1u);
+    ASSERT_NE(Meshes(h)[0].texture, nullptr);
+    EXPECT_EQ(RasterOf(h, Meshes(h)[0].texture).pixels, std::vector<uint8_t>(16, 0xCD));
+}
+
+TEST(EmbeddedTexture, FailedTextureCreationGivesTheRasterBack) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {1, 2, 3, 4};
+    const int t = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "t"));
+    Host h;
+    h.PutStorageFile(kModelPaths[3], ModelUsing(b, {t}));
+    h.Start();
+    h.game.faults.textureCreate = true;
+    h.game.InitGame();
+    ASSERT_EQ(Meshes(h).size(), 1u);
+    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
+    EXPECT_EQ(h.game.rasterCreates, 1);
+    EXPECT_TRUE(h.game.rasters.empty());
+    EXPECT_EQ(h.game.badDestroys, 0);
+}
+
+TEST(EmbeddedTexture, RefusedRasterMakesNoTextureAndNoMessage) {
+    fixture::GltfBuilder b;
+    const uint8_t c[4] = {1, 2, 3, 4};
+    const int t = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "t"));
+    Host h;
+    h.PutStorageFile(kModelPaths[3], ModelUsing(b, {t}));
+    h.Start();
+    h.game.faults.rasterCreate = true;
+    h.game.InitGame();
+    ASSERT_EQ(Meshes(h).size(), 1u);
+    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
+    EXPECT_TRUE(h.game.textures.empty());
+    EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 't'"), 0);
+}
