@@ -209,7 +209,7 @@ void CopyMesh(GlbMesh& mesh) {
 
 }  // namespace
 
-// Runs when the deploy progress changes; rewrites positions and normals in place.
+// Per frame while the arm moves: rewrites positions and normals in place, allocates nothing.
 void ApplyDeployPose(float progress) {
     const float a = progress * kArmSwingPerProgress;
     const float b = progress * kFlipPerProgress;
