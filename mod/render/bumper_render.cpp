@@ -183,15 +183,15 @@ void PoseMesh(GlbMesh& mesh, const PlaneTurn& t) {
     RxObjSpace3DVertex* out = mesh.vertices.data();
     const size_t n = mesh.restVertices.size() < mesh.vertices.size() ? mesh.restVertices.size()
                                                                      : mesh.vertices.size();
+    const float c = t.c, s = t.s, ty = t.ty, ntz = -t.tz;
     for (size_t i = 0; i < n; ++i) {
         const GlbRestVertex& r = rest[i];
-        float y = t.c * r.y - t.s * r.z;
-        float z = t.s * r.y + t.c * r.z;
-        if (kTranslate) y += t.ty, z += t.tz;
-        const float ny = t.c * r.ny - t.s * r.nz;
-        const float nz = t.s * r.ny + t.c * r.nz;
-        out[i].pos = {r.x, -z, y};
-        out[i].normal = {r.nx, -nz, ny};
+        // Model Y is minus the turned GLB Z, written as such (no separate negation).
+        float y = c * r.y - s * r.z;
+        float negZ = -s * r.y - c * r.z;
+        if (kTranslate) y += ty, negZ += ntz;
+        out[i].pos = {r.x, negZ, y};
+        out[i].normal = {r.nx, -s * r.ny - c * r.nz, c * r.ny - s * r.nz};
     }
 }
 
