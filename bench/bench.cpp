@@ -4,6 +4,7 @@
 //
 //   korvex_bench <operation> count   warm-up -> CALLGRIND_ZERO_STATS -> calls
 //   korvex_bench <operation> time    warm-up -> calls, each timed -> "median_ns <n>"
+//   korvex_bench <operation> smoke   warm-up -> a few calls (a test that the bench still runs)
 //
 // Operations: active_frame, snared_frame, render_model, deploy_pose, render_tether,
 // rope_texture, load_glb.
@@ -185,7 +186,7 @@ Operation Make(const std::string& name, World& w) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: korvex_bench <operation> count|time\n");
+        fprintf(stderr, "usage: korvex_bench <operation> count|time|smoke\n");
         return 2;
     }
     const std::string name = argv[1], mode = argv[2];
@@ -206,6 +207,11 @@ int main(int argc, char** argv) {
         for (int i = 0; i < op.countCalls; ++i) op.call(), op.after();
         checkState();
         printf("calls %d\n", op.countCalls);
+        return 0;
+    }
+    if (mode == "smoke") {
+        for (int i = 0; i < 5; ++i) op.call(), op.after();
+        checkState();
         return 0;
     }
     std::vector<double> ns;

@@ -53,7 +53,7 @@ def main():
     def is_host(func):
         return os.path.basename(func[0] or "") in host_names
 
-    # Everything the target reaches.
+    # Everything the target reaches without passing through a host function.
     callees = {}
     for caller, callee, _, _ in arcs:
         callees.setdefault(caller, set()).add(callee)
@@ -61,7 +61,7 @@ def main():
     stack = [c for _, c, _, _ in arcs if c[1] and c[1].startswith(target)]
     while stack:
         func = stack.pop()
-        if func in under:
+        if func in under or is_host(func):
             continue
         under.add(func)
         stack.extend(callees.get(func, ()))
@@ -71,7 +71,7 @@ def main():
     calls = sum(count for caller, callee, count, _ in arcs
                 if callee[1] and callee[1].startswith(target) and caller not in under)
     allocs = sum(count for caller, callee, count, _ in arcs
-                 if caller in under and not is_host(caller) and is_allocator(callee[1]))
+                 if caller in under and not is_allocator(caller[1]) and is_allocator(callee[1]))
     print((total or 0) - host_cost, calls, allocs)
 
 

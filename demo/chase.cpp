@@ -87,24 +87,41 @@ std::string RopeModel() {
     return b.Glb();
 }
 
-// What the library drew this frame: the rope is its one 189-vertex, 960-index batch.
-std::string DrawnText(const host::Game& g) {
+// What the library drew in one frame: the rope is its one 189-vertex, 960-index batch,
+// every other batch a device mesh.
+struct Drawn {
     int meshes = 0;
     size_t vertices = 0;
-    const host::Im3DBatch* rope = nullptr;
-    for (const host::Im3DBatch& b : g.batches) {
-        if (b.vertices.size() == 189 && b.indices.size() == 960) {
-            rope = &b;
-            continue;
+    bool rope = false;
+    bool ropeTextured = false;
+    float pitchRise = 0;  // the device's forward row: its rise per metre
+
+    static Drawn Of(const host::Game& g) {
+        Drawn d;
+        for (const host::Im3DBatch& b : g.batches) {
+            if (!b.rendered) continue;
+            if (b.vertices.size() == 189 && b.indices.size() == 960) {
+                d.rope = true;
+                d.ropeTextured = b.raster != nullptr;
+                continue;
+            }
+            d.meshes++;
+            d.vertices += b.vertices.size();
+            d.pitchRise = b.matrix.up.z;
         }
-        meshes += b.rendered;
-        vertices += b.rendered ? b.vertices.size() : 0;
+        return d;
     }
-    char text[128];
-    snprintf(text, sizeof text, "drawn: device %d meshes %zu vertices, rope %s", meshes, vertices,
-             rope ? (rope->raster ? "yes (textured)" : "yes (untextured)") : "no");
-    return text;
-}
+    bool operator!=(const Drawn& o) const {
+        return meshes != o.meshes || vertices != o.vertices || rope != o.rope ||
+               ropeTextured != o.ropeTextured;
+    }
+    std::string Text() const {
+        char text[128];
+        snprintf(text, sizeof text, "drawn: device %d meshes %zu vertices, rope %s", meshes,
+                 vertices, rope ? (ropeTextured ? "yes (textured)" : "yes (untextured)") : "no");
+        return text;
+    }
+};
 
 // The rope's two ends by the host's own geometry: the front of the police car's box and
 // the snared rear wheel of the car ahead.
@@ -184,6 +201,8 @@ int RunChase(host::Host& host) {
     const float limit = host.Korvex<float>("m_fMaxBreakLength");
 
     Event snare, stop, snap;
+    Drawn lastDrawn;
+    int frames = 0, deviceFrames = 0, ropeFrames = 0;
     int32_t lastState = state;
     int snaredWheel = 1;
     for (int f = 0; f < kMaxFrames && snap.frame < 0; ++f) {
@@ -220,6 +239,12 @@ int RunChase(host::Host& host) {
         const float perStep = 180.0f / g.TimeStep();  // metres this frame -> km/h
         const float policeKmh = (g.Position(car).y - policeFrom.y) * perStep;
         const float targetKmh = (g.Position(target).y - targetFrom.y) * perStep;
+        const Drawn drawn = Drawn::Of(g);
+        frames++;
+        deviceFrames += drawn.meshes > 0;
+        ropeFrames += drawn.rope;
+        if (drawn != lastDrawn) printf("--- frame %d: %s\n", f, drawn.Text().c_str());
+        lastDrawn = drawn;
 
         if (f == stop.frame) stop = {f, g.TimeMs(), RopeLength(g, car, target, snaredWheel)};
         if (state != lastState) {
@@ -235,10 +260,12 @@ int RunChase(host::Host& host) {
             printf("    frame %3d  %-6s arm %.2f  police %5.1f km/h  car ahead %5.1f km/h  bumper to wheel %5.2f m%s\n"
                    "               %s\n",
                    f, StateName(state), progress, policeKmh, targetKmh, RopeLength(g, car, target, snaredWheel),
-                   f == stop.frame ? "  (police car stopped)" : "", DrawnText(g).c_str());
+                   f == stop.frame ? "  (police car stopped)" : "", drawn.Text().c_str());
     }
 
     printf("\n--- summary\n");
+    printf("draws: the device on %d of %d frames, the rope on %d; device pitched by the settings tab: forward row rises %.3f per metre (sin 5 deg = %.3f)\n",
+           deviceFrames, frames, ropeFrames, lastDrawn.pitchRise, std::sin(5.0 * 3.14159265358979 / 180));
     if (snare.frame < 0) {
         printf("no snare happened\n");
         return 1;

@@ -1,11 +1,72 @@
-// The rope model "rope.glb", read like the device model into its own list.
+// The rope model "rope.glb", read like the device model into its own list and turned into
+// drawable game-axis vertices once. It is loaded at the end of a device model load and
+// reported; the rope between the cars is drawn procedurally, not from this list.
+//
+//   LoadKorvexModel -> LoadRopeModel -> OpenModelFile (probe, parse, buffers)
+//                                    -> ExtractGlbMeshes -> game axes, opaque white
+//   UnloadKorvexModel -> UnloadRopeModel -> textures, meshes, document
 #include "assets/model_assets.h"
 #include "shell/aml.h"
+#include "shell/logger.h"
 #include "snare/korvex_system.h"
 
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_RopeMeshes;
 tinygltf::Model* g_pRopeGltf = nullptr;
 bool g_bRopeLoaded = false;
 
-void KorvexSystem::LoadRopeModel() {}
-void KorvexSystem::UnloadRopeModel() {}
+namespace {
+
+const char* const kRopePaths[kModelSearchPaths] = {
+    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex/rope.glb",
+    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/rope.glb",
+    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/rope.glb",
+    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/rope.glb",
+};
+
+const ModelFileMessages kRopeMessages = {
+    "Korvex: rope.glb not found in storage!",
+    "Korvex: Loading rope 3D model from '%s'...",
+    "Korvex: Failed to parse rope.glb! Result=%d",
+    "Korvex: Failed to load rope.glb buffers! Result=%d",
+};
+
+// The rope has no pose: GLB (x, y, z) becomes game (x, -z, y) once, in opaque white (the
+// file's colours and factors do not tint it); texture coordinates stay as read.
+void MakeDrawable(GlbMesh& mesh) {
+    const size_t n = mesh.restVertices.size() < mesh.vertices.size() ? mesh.restVertices.size()
+                                                                     : mesh.vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        const GlbRestVertex& r = mesh.restVertices[i];
+        RxObjSpace3DVertex& v = mesh.vertices[i];
+        v.pos = {r.x, -r.z, r.y};
+        v.normal = {r.nx, -r.nz, r.ny};
+        v.color[0] = v.color[1] = v.color[2] = v.color[3] = 255;
+    }
+}
+
+}  // namespace
+
+void KorvexSystem::LoadRopeModel() {
+    if (g_bRopeLoaded && !g_RopeMeshes.empty()) return;
+    tinygltf::Model* doc = OpenModelFile(kRopePaths, kRopeMessages);
+    if (!doc) return;
+
+    ExtractGlbMeshes(*doc, g_RopeMeshes);
+    for (GlbMesh& mesh : g_RopeMeshes) MakeDrawable(mesh);
+    // The meshes point into the document, so it is kept; an earlier one goes now.
+    if (g_pRopeGltf) GltfFree(g_pRopeGltf);
+    g_pRopeGltf = doc;
+    g_bRopeLoaded = !g_RopeMeshes.empty();
+    logger->Info("Korvex: rope.glb loaded successfully! Meshes=%zu, hasTexture=%d",
+                 g_RopeMeshes.size(), !g_RopeMeshes.empty() && g_RopeMeshes[0].texture ? 1 : 0);
+}
+
+void KorvexSystem::UnloadRopeModel() {
+    DestroyMeshTextures(g_RopeMeshes);
+    FreeMeshList(g_RopeMeshes);
+    if (g_pRopeGltf) {
+        GltfFree(g_pRopeGltf);
+        g_pRopeGltf = nullptr;
+    }
+    g_bRopeLoaded = false;
+}

@@ -171,27 +171,41 @@ constexpr float kArmSwingPerProgress = -1.5358897f;  // -88 degrees at full depl
 constexpr float kFlipPerProgress = 3.14159265f;      // 180 degrees at full deploy
 constexpr float kFlipLift = 0.56f;                   // along the GLB Y axis
 
-// y' = c*y - s*z + ty, z' = s*y + c*z + tz on the GLB (Y, Z) plane; the normal without t.
+// A turn on the GLB (Y, Z) plane: y' = c*y - s*z, z' = s*y + c*z.
 struct PlaneTurn {
-    float c, s, ty, tz;
+    float c, s;
 };
 
-// Writes the pose of one mesh; GLB (x, y, z) becomes model (x, -z, y).
-template <bool kTranslate>
-void PoseMesh(GlbMesh& mesh, const PlaneTurn& t) {
+// Arm parts: turned by the arm's angle. GLB (x, y, z) becomes model (x, -z, y).
+void PoseArmMesh(GlbMesh& mesh, const PlaneTurn& arm) {
     const GlbRestVertex* rest = mesh.restVertices.data();
     RxObjSpace3DVertex* out = mesh.vertices.data();
     const size_t n = mesh.restVertices.size() < mesh.vertices.size() ? mesh.restVertices.size()
                                                                      : mesh.vertices.size();
+    const float c = arm.c, s = arm.s;
     for (size_t i = 0; i < n; ++i) {
         const GlbRestVertex& r = rest[i];
-        float y = t.c * r.y - t.s * r.z;
-        float z = t.s * r.y + t.c * r.z;
-        if (kTranslate) y += t.ty, z += t.tz;
-        const float ny = t.c * r.ny - t.s * r.nz;
-        const float nz = t.s * r.ny + t.c * r.nz;
-        out[i].pos = {r.x, -z, y};
-        out[i].normal = {r.nx, -nz, ny};
+        // Model Y is minus the turned GLB Z, written as such (negation is exact).
+        out[i].pos = {r.x, -s * r.y - c * r.z, c * r.y - s * r.z};
+        out[i].normal = {r.nx, -s * r.ny - c * r.nz, c * r.ny - s * r.nz};
+    }
+}
+
+// Flipping parts: turned by the flip's angle and lifted along GLB Y, then turned with the arm.
+void PoseFlipMesh(GlbMesh& mesh, const PlaneTurn& flip, const PlaneTurn& arm) {
+    const GlbRestVertex* rest = mesh.restVertices.data();
+    RxObjSpace3DVertex* out = mesh.vertices.data();
+    const size_t n = mesh.restVertices.size() < mesh.vertices.size() ? mesh.restVertices.size()
+                                                                     : mesh.vertices.size();
+    const float cb = flip.c, sb = flip.s, ca = arm.c, sa = arm.s;
+    for (size_t i = 0; i < n; ++i) {
+        const GlbRestVertex& r = rest[i];
+        const float y1 = r.y * cb - r.z * sb + kFlipLift;
+        const float z1 = r.y * sb + r.z * cb;
+        const float ny1 = r.ny * cb - r.nz * sb;
+        const float nz1 = r.ny * sb + r.nz * cb;
+        out[i].pos = {r.x, -sa * y1 - ca * z1, ca * y1 - sa * z1};
+        out[i].normal = {r.nx, -sa * ny1 - ca * nz1, ca * ny1 - sa * nz1};
     }
 }
 
@@ -209,23 +223,21 @@ void CopyMesh(GlbMesh& mesh) {
 
 }  // namespace
 
-// Runs when the deploy progress changes; rewrites positions and normals in place.
+// Per frame while the arm moves: rewrites positions and normals in place, allocates nothing.
 void ApplyDeployPose(float progress) {
     const float a = progress * kArmSwingPerProgress;
     const float b = progress * kFlipPerProgress;
     const float sa = std::sin(a), ca = std::cos(a);
     const float sb = std::sin(b), cb = std::cos(b);
 
-    // Arm: turned by a. ArmFlip: turned by b, lifted 0.56 along Y, then turned by a; the two
-    // turns fold into one turn by a+b and a lift turned by a.
-    const PlaneTurn arm{ca, sa, 0.0f, 0.0f};
-    const PlaneTurn flip{ca * cb - sa * sb, sa * cb + ca * sb, ca * kFlipLift, sa * kFlipLift};
+    const PlaneTurn arm{ca, sa};
+    const PlaneTurn flip{cb, sb};
 
     for (GlbMesh& mesh : g_BumperMeshes) {
         if (mesh.restVertices.empty()) continue;
         switch (mesh.kind) {
-            case Arm: PoseMesh<false>(mesh, arm); break;
-            case ArmFlip: PoseMesh<true>(mesh, flip); break;
+            case Arm: PoseArmMesh(mesh, arm); break;
+            case ArmFlip: PoseFlipMesh(mesh, flip, arm); break;
             default: CopyMesh(mesh); break;
         }
     }

@@ -75,6 +75,7 @@ RwTexture* MakeTexture(const uint8_t* pixels) {
 
 }  // namespace
 
+// Per rope frame: the cached texture; only a creation attempt allocates (its pixel buffer).
 RwTexture* GetRopeTexture() {
     if (g_pRopeTexture) return g_pRopeTexture;
     auto* pixels = static_cast<uint8_t*>(std::calloc(kPixelBytes, 1));
