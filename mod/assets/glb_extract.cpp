@@ -166,37 +166,49 @@ void BuildNodeMeshes(const tinygltf::Node& node, std::vector<GlbMesh>& list,
 }
 
 void ExtractGlbMeshes(const tinygltf::Model& doc, std::vector<GlbMesh>& list) {
-    // One game texture per glTF texture entry, not per image.
     TextureMap textureByIndex;
-    int64_t pixelBudget = kMaxModelTexturePixels;
-    for (size_t i = 0; i < doc.textures.size() && i < kMaxModelTextures; ++i) {
-        const int source = doc.textures[i].source;
-        if (source < 0) continue;
-        if (RwTexture* texture =
-                DecodeEmbeddedTexture(doc, doc.images[size_t(source)], &pixelBudget))
-            textureByIndex[int(i)] = texture;
+    // Running out of memory on a large model leaves an empty list (and its textures
+    // destroyed below); nothing is thrown into the game.
+    try {
+        // One game texture per glTF texture entry, not per image.
+        int64_t pixelBudget = kMaxModelTexturePixels;
+        for (size_t i = 0; i < doc.textures.size() && i < kMaxModelTextures; ++i) {
+            const int source = doc.textures[i].source;
+            if (source < 0) continue;
+            if (RwTexture* texture =
+                    DecodeEmbeddedTexture(doc, doc.images[size_t(source)], &pixelBudget))
+                textureByIndex[int(i)] = texture;
+        }
+
+        FreeMeshList(list);
+
+        // A default scene that lists no nodes gives no meshes at all.
+        Budget budget;
+        if (doc.defaultScene >= 0) {
+            for (int root : doc.scenes[size_t(doc.defaultScene)].nodes)
+                BuildWithin(doc.nodes[size_t(root)], list, textureByIndex, doc, budget);
+        } else {
+            std::vector<bool> hasParent(doc.nodes.size(), false);
+            for (const tinygltf::Node& node : doc.nodes)
+                for (int child : node.children) hasParent[size_t(child)] = true;
+            for (size_t i = 0; i < doc.nodes.size(); ++i)
+                if (!hasParent[i]) BuildWithin(doc.nodes[i], list, textureByIndex, doc, budget);
+        }
+    } catch (...) {
+        FreeMeshList(list);
     }
 
-    FreeMeshList(list);
-
-    // A default scene that lists no nodes gives no meshes at all.
-    Budget budget;
-    if (doc.defaultScene >= 0) {
-        for (int root : doc.scenes[size_t(doc.defaultScene)].nodes)
-            BuildWithin(doc.nodes[size_t(root)], list, textureByIndex, doc, budget);
-    } else {
-        std::vector<bool> hasParent(doc.nodes.size(), false);
-        for (const tinygltf::Node& node : doc.nodes)
-            for (int child : node.children) hasParent[size_t(child)] = true;
-        for (size_t i = 0; i < doc.nodes.size(); ++i)
-            if (!hasParent[i]) BuildWithin(doc.nodes[i], list, textureByIndex, doc, budget);
+    // Textures no mesh took are destroyed (a search without allocation: it also runs
+    // after a failed allocation).
+    for (const auto& entry : textureByIndex) {
+        bool used = false;
+        for (const GlbMesh& mesh : list)
+            if (mesh.texture == entry.second) {
+                used = true;
+                break;
+            }
+        if (!used && g_pfnRwTextureDestroy) g_pfnRwTextureDestroy(entry.second);
     }
-
-    std::set<RwTexture*> used;
-    for (const GlbMesh& mesh : list)
-        if (mesh.texture) used.insert(mesh.texture);
-    for (const auto& entry : textureByIndex)
-        if (!used.count(entry.second) && g_pfnRwTextureDestroy) g_pfnRwTextureDestroy(entry.second);
 }
 
 void DestroyMeshTextures(std::vector<GlbMesh>& list) {

@@ -3,6 +3,8 @@
 //
 //   OnDrawHud -> image (first call: four folders) -> live? -> geometry -> colour
 //             -> CSprite2d::Draw -> sprite texture back to null -> ~CSprite2d
+//
+// Per frame this allocates nothing; only the first call's image search does.
 #include <cstdio>
 
 #include "assets/texture_manager.h"
