@@ -342,7 +342,8 @@ GltfResult ParseJson(const uint8_t* text, size_t size, GltfDocument* doc) {
     if (root.is_discarded()) return kGltfNotGltf;
     Sources sources;
     if (!PrepareJson(root, doc, &sources)) return kGltfNotGltf;
-    const std::string prepared = root.dump();
+    std::string prepared = root.dump();
+    if (prepared.size() < 4) prepared.resize(4, ' ');  // tinygltf wants at least 4 bytes
     if (prepared.size() > 0xFFFFFFFFu) return kGltfNotGltf;
 
     tinygltf::TinyGLTF loader;
