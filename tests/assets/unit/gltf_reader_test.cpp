@@ -155,7 +155,7 @@ TEST(Reader, NoInputThrowsAndOnlyDocumentsParse) {
         {"{\"accessors\": [{\"componentType\": 5126, \"type\": \"VEC3\", \"count\": 1, \"bufferView\": 9}]}",
          kGltfNotGltf},
         {"{\"nodes\": [{\"name\": \"\xC3\x28\"}]}", kGltfNotGltf},  // not UTF-8
-        {std::string("glTF\x02\0\0\0\xFF\xFF\xFF\xFF\x00\x00\x00\x10JSON{}", 24), kGltfNotGltf},
+        {std::string("glTF\x02\0\0\0\xFF\xFF\xFF\xFF\x00\x00\x00\x10JSON{}", 22), kGltfNotGltf},
         // Documents, if odd ones: tinygltf passes over optional members of the wrong type.
         {"{}", kGltfSuccess},
         {"{\"asset\": 2, \"buffers\": 7}", kGltfSuccess},
