@@ -52,14 +52,13 @@ void OnDrawHud() {
     if (!g_pButtonTexture) return;
     if (!g_bLayoutEditMode && !ButtonLive()) return;
 
-    // The square the touch code hit-tests, worked out the same way (without the screen
-    // functions the screen is taken to be the virtual one).
+    // The square the touches are tested against, in pixels (without the screen functions
+    // the screen is taken to be the virtual one, as the touch code takes it).
     const float w = OS_ScreenGetWidth ? float(OS_ScreenGetWidth()) : kVirtualWidth;
     const float h = OS_ScreenGetHeight ? float(OS_ScreenGetHeight()) : kVirtualHeight;
-    const float sx = w / kVirtualWidth, sy = h / kVirtualHeight;
-    const float size = g_fButtonSize * sy;
-    float x = g_fButtonX * sx - size / 2.0f;
-    float y = g_fButtonY * sy - size / 2.0f;
+    const float size = g_fButtonSize * h / kVirtualHeight;
+    float x = g_fButtonX * w / kVirtualWidth - size / 2.0f;
+    float y = g_fButtonY * h / kVirtualHeight - size / 2.0f;
 
     CRGBA colour;
     if (g_bLayoutEditMode) {
