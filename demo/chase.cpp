@@ -162,12 +162,18 @@ struct Event {
 
 int RunChase(host::Host& host) {
     host::Game& g = host.game;
+    host::SpriteDraw lastButton{};
+    bool buttonSeen = false;
     host.PutStorageFile(
         "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
         DeviceModel());
     host.PutStorageFile(
         "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/rope.glb",
         RopeModel());
+    // The button image: a small pattern, found in the first folder the HUD searches.
+    host.PutStorageFile(
+        "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex_button.png",
+        fixture::EncodePng(fixture::PatternImage(64, 64, 4)));
     g.SetTimeMs(kStartMs);
     g.SetFrameMs(kFrameMs);
     g.InitGame();
@@ -245,6 +251,16 @@ int RunChase(host::Host& host) {
         ropeFrames += drawn.rope;
         if (drawn != lastDrawn) printf("--- frame %d: %s\n", f, drawn.Text().c_str());
         lastDrawn = drawn;
+        // The HUD button, whenever its look changes (tint by state, 2 px while pressed).
+        if (!g.sprites.empty()) {
+            const host::SpriteDraw& b = g.sprites.back();
+            if (!buttonSeen || !(b.colour == lastButton.colour) || b.x != lastButton.x) {
+                printf("--- frame %d: button drawn at (%.0f, %.0f), %.0f px, colour %d, %d, %d, %d\n", f,
+                       b.x, b.y, b.w, b.colour.r, b.colour.g, b.colour.b, b.colour.a);
+                lastButton = b;
+                buttonSeen = true;
+            }
+        }
 
         if (f == stop.frame) stop = {f, g.TimeMs(), RopeLength(g, car, target, snaredWheel)};
         if (state != lastState) {
