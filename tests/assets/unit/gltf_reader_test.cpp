@@ -27,7 +27,9 @@ struct OneAccessor {
         const std::string glb = fixture::PackGlb(json, b.Bin());
         EXPECT_EQ(GltfParseMemory(reinterpret_cast<const uint8_t*>(glb.data()), glb.size(), &doc),
                   kGltfSuccess);
-        if (doc) EXPECT_EQ(GltfLoadBuffers(doc, "/storage/emulated/0/x/korvex.glb"), kGltfSuccess);
+        if (doc) {
+            EXPECT_EQ(GltfLoadBuffers(doc, "/storage/emulated/0/x/korvex.glb"), kGltfSuccess);
+        }
     }
     ~OneAccessor() { GltfFree(doc); }
 };
