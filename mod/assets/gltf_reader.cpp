@@ -440,10 +440,17 @@ bool ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<u
     return ok;
 }
 
-bool LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath) {
+// `budget`: the bytes all buffers of the model may still take (several buffers may name
+// one large file).
+bool LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, uint64_t* budget) {
     const BufferSource& src = doc->sources[i];
     std::vector<uint8_t>& data = doc->buffers[i].data;
-    if (i == 0 && !src.hasUri && doc->hasBin) {
+    const bool fromBin = i == 0 && !src.hasUri && doc->hasBin;
+    if (fromBin || src.hasUri) {
+        if (src.byteLength > *budget) return false;
+        *budget -= src.byteLength;
+    }
+    if (fromBin) {
         if (doc->bin.size() < src.byteLength) return false;
         data.assign(doc->bin.begin(), doc->bin.begin() + size_t(src.byteLength));
         return true;
@@ -583,8 +590,9 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) 
 GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPath) {
     GltfDocument* doc = static_cast<GltfDocument*>(model);
     try {
+        uint64_t budget = kGltfMaxFileBytes;
         for (size_t i = 0; i < doc->buffers.size(); ++i)
-            if (!LoadOneBuffer(doc, i, androidPath)) return kGltfBadBuffer;
+            if (!LoadOneBuffer(doc, i, androidPath, &budget)) return kGltfBadBuffer;
         doc->bin.clear();
         doc->bin.shrink_to_fit();
     } catch (...) {

@@ -24,7 +24,8 @@ enum GltfResult : int32_t {
     kGltfBadBuffer = 4,     // a buffer is missing, refused, malformed or too short
 };
 
-// Largest model file read (bytes); a bumper model is a few hundred kilobytes.
+// Largest model file read, and most bytes all its buffers together may hold; a bumper
+// model is a few hundred kilobytes.
 constexpr size_t kGltfMaxFileBytes = 64u << 20;
 
 // Parses the file at an Android path (opened through the storage root). On success

@@ -258,3 +258,18 @@ TEST(BadModel, ReadableButTooLargeFileIsUnreadable) {
     h.game.InitGame();
     EXPECT_TRUE(h.Logged(kParseFailed + "2"));
 }
+
+TEST(BadModel, BuffersTogetherPastTheFileLimitAreRefused) {
+    // Two buffers naming one 40 MiB file: each alone would fit, together they are 80 MiB.
+    std::string bin;
+    nlohmann::json doc = GoodDoc(&bin);
+    const uint64_t big = 40u << 20;
+    doc["buffers"] = {{{"uri", "big.bin"}, {"byteLength", big}}, {{"uri", "big.bin"}, {"byteLength", big}}};
+    Host h;
+    h.PutStorageFile(KORVEX_FILES "/big.bin", bin);
+    const std::string path = h.StorageRoot() + std::string(KORVEX_FILES "/big.bin").substr(strlen("/storage/emulated/0"));
+    ASSERT_EQ(truncate(path.c_str(), off_t(big)), 0);
+    StartWithModel(h, fixture::PackGltf(doc));
+    EXPECT_TRUE(h.Logged(kBuffersFailed + "4"));
+    EXPECT_FALSE(h.Korvex<bool>("m_bModelLoaded"));
+}
