@@ -20,6 +20,18 @@ static inline void* CopyUnlessEmpty(void* to, const void* from, size_t n) {
     return n ? memcpy(to, from, n) : to;
 }
 #define memcpy CopyUnlessEmpty
+// stb_image grows two buffers while it reads a PNG: the compressed data (bounded by the
+// bytes given) and the inflated data, which a crafted stream can make as large as it
+// likes before the image's size is compared (a megabyte of stream inflates to a
+// gigabyte). Growing is held to what an image of the announced size can need; 0 while no
+// decode is under way.
+static size_t s_growLimit = 0;
+static inline void* GrowWithinLimit(void* p, size_t n) {
+    return n <= s_growLimit ? realloc(p, n) : nullptr;
+}
+#define STBI_MALLOC(n) malloc(n)
+#define STBI_FREE(p) free(p)
+#define STBI_REALLOC(p, n) GrowWithinLimit(p, n)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #include <stb_image.h>
@@ -140,7 +152,14 @@ uint8_t* DecodeImageMemory(const uint8_t* bytes, size_t size, int* width, int* h
         *pixelBudget -= int64_t(w) * h;
     }
     reader.pos = 0;
+    // The most a sound file can need, each buffer doubled as it grows: the compressed data
+    // at most the bytes given, the inflated data 8 bytes a pixel (16-bit RGBA) with the
+    // row filter bytes of every interlace pass.
+    const uint64_t limit =
+        2 * uint64_t(size) + 2 * (8 * uint64_t(w) * uint64_t(h) + 4 * uint64_t(h) + 16) + 8192;
+    s_growLimit = limit < SIZE_MAX ? size_t(limit) : SIZE_MAX;
     uint8_t* pixels = stbi_load_from_callbacks(&kMemoryCallbacks, &reader, &w, &h, &channels, 4);
+    s_growLimit = 0;
     if (!pixels) return nullptr;
     if (!SizeAccepted(w, h)) {
         stbi_image_free(pixels);
