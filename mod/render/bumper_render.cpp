@@ -78,10 +78,12 @@ void BuildModelMatrix(CVehicle* vehicle, const CMatrix& m, RwMatrixTag* out) {
         h = col->bboxMin.z + kModelHeightPad;
     }
 
-    const CVector off = Combine(R, KorvexSystem::m_fBumperOffsetX, F,
-                                f + KorvexSystem::m_fBumperOffsetY, U,
-                                h + KorvexSystem::m_fBumperOffsetZ);
-    out->pos = {m.pos.x + off.x, m.pos.y + off.y, m.pos.z + off.z};
+    // O + R*x + F*(f + y) + U*(h + z), summed from the vehicle's position outwards.
+    const float x = KorvexSystem::m_fBumperOffsetX;
+    const float fy = f + KorvexSystem::m_fBumperOffsetY;
+    const float hz = h + KorvexSystem::m_fBumperOffsetZ;
+    out->pos = {m.pos.x + R.x * x + F.x * fy + U.x * hz, m.pos.y + R.y * x + F.y * fy + U.y * hz,
+                m.pos.z + R.z * x + F.z * fy + U.z * hz};
 
     const float rx = KorvexSystem::m_fBumperRotX;
     const float ry = KorvexSystem::m_fBumperRotY;

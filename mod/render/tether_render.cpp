@@ -38,7 +38,7 @@ constexpr float kFloorBelowLowerEnd = 0.25f;
 constexpr float kProbeAbove = 0.4f;
 constexpr float kBandBelow = 2.5f;   // deeper ground (a drop) is ignored
 constexpr float kBandAbove = 0.15f;  // higher ground (a kerb) is ignored
-constexpr float kGroundClearance = 0.034f + 0.015f;
+constexpr float kGroundClearance = 0.015f;  // above the tube's radius
 constexpr float kZeroLength = 0.0001f;
 constexpr float kNearVertical = 0.85f;
 constexpr float kPi = 3.14159265f;
@@ -137,7 +137,8 @@ void KorvexSystem::RenderTether() {
             const float g = g_pfnFindGroundZFor3DCoord(p.x, p.y, L.z + kProbeAbove, &found, nullptr);
             if (found && g >= L.z - kBandBelow && g <= L.z + kBandAbove) {
                 onGround = true;
-                if (p.z < g + kGroundClearance) p.z = g + kGroundClearance;
+                const float rest = g + kTubeRadius + kGroundClearance;
+                if (p.z < rest) p.z = rest;
             }
         }
         if (!onGround && p.z < floorZ) p.z = floorZ;

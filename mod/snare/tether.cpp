@@ -107,7 +107,7 @@ void RopeStep(CVehicle* carrier) {
 
     // One-sided spring-damper: it pulls, never pushes.
     if (d > kShortestPulledRope && d > KorvexSystem::m_fRestLength) {
-        const CVector n = VecScale(delta, 1.0f / d);
+        const CVector n{delta.x / d, delta.y / d, delta.z / d};
         const CVector& vs = suspect->entity.moveSpeed;
         const CVector& vc = carrier->entity.moveSpeed;
         const float s = VecDot(VecSub(vs, vc), n);  // > 0 while moving apart

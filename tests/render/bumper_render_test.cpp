@@ -191,6 +191,54 @@ TEST(BumperMatrix, SitsOnTheBumperWithTheVehiclesRows) {
     EXPECT_EQ(m.pad1 | m.pad2 | m.pad3, 0u);
 }
 
+// The origin is O + R*x + F*(f + y) + U*(h + z), summed left to right. For these
+// vehicles and offsets O + (R*x + F*(f + y) + U*(h + z)) rounds differently somewhere.
+TEST(BumperMatrix, OriginIsSummedFromTheVehiclePositionOutwards) {
+    struct Case {
+        Vec3 pos;
+        float heading;
+        Vec3 offset;
+    } cases[] = {
+        {{10, -4, 2}, 0.7f, {0.1f, -0.2f, 0.3f}},
+        {{-123.4f, 56.7f, 8.9f}, 2.3f, {0.35f, 0.15f, -0.05f}},
+        {{1500.25f, -730.5f, 14.1f}, -1.1f, {-0.2f, 0.4f, 0.1f}},
+    };
+    int differing = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heading);
+        Scene s;
+        host::VehicleSpec spec = At(c.pos, c.heading);
+        spec.col = {{-1.1f, -2.4f, -0.9f}, {1.1f, 2.6f, 0.9f}};
+        host::Vehicle* car = s.game.AddVehicle(spec);
+        s.game.SeatPlayer(car);
+        s.h.Korvex<float>("m_fBumperOffsetX") = c.offset.x;
+        s.h.Korvex<float>("m_fBumperOffsetY") = c.offset.y;
+        s.h.Korvex<float>("m_fBumperOffsetZ") = c.offset.z;
+        const auto& batches = s.Draw(car);
+        ASSERT_EQ(batches.size(), 1u);
+
+        const Frame3 f = VehicleFrame(s.game, car);
+        const float fw = (2.6f + 0.02f) + c.offset.y;
+        const float up = (-0.9f + 0.35f) + c.offset.z;
+        auto sum = [&](float o, float r, float fo, float u) {
+            return ((o + r * c.offset.x) + fo * fw) + u * up;
+        };
+        auto grouped = [&](float o, float r, float fo, float u) {
+            return o + ((r * c.offset.x + fo * fw) + u * up);
+        };
+        const Vec3 want{sum(f.O.x, f.R.x, f.F.x, f.U.x), sum(f.O.y, f.R.y, f.F.y, f.U.y),
+                        sum(f.O.z, f.R.z, f.F.z, f.U.z)};
+        differing += want.x != grouped(f.O.x, f.R.x, f.F.x, f.U.x) ||
+                     want.y != grouped(f.O.y, f.R.y, f.F.y, f.U.y) ||
+                     want.z != grouped(f.O.z, f.R.z, f.F.z, f.U.z);
+        const Vec3 got = batches[0].matrix.pos;
+        EXPECT_EQ(got.x, want.x);
+        EXPECT_EQ(got.y, want.y);
+        EXPECT_EQ(got.z, want.z);
+    }
+    EXPECT_GT(differing, 0);  // the cases tell the two sums apart
+}
+
 TEST(BumperMatrix, VehicleWithoutCollisionModelUsesFixedOffsets) {
     Scene s;
     host::VehicleSpec spec = At({1, 2, 3});

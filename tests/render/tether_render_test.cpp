@@ -169,6 +169,21 @@ TEST(TetherRender, GroundCloseBelowHoldsTheRopeUp) {
                 }));
 }
 
+// The grounded height is g + 0.034 + 0.015, added in that order: for ground at 0.95 it
+// differs in the last bit from g + 0.049. Along a level rope in the X-Z plane the first
+// vertex of every ring lies at its point's height exactly.
+TEST(TetherRender, GroundedPointIsGroundPlusRadiusPlusClearance) {
+    const float g = 0.95f;
+    const float grounded = (g + 0.034f) + 0.015f;
+    ASSERT_NE(grounded, g + (0.034f + 0.015f));
+    const double d = 5.0;
+    Rope r({0, 0, 1.0f}, {float(d), 0, 1.05f}, float(d + 0.3 / 0.55));
+    r.game.SetGroundFlat(g);
+    const host::Im3DBatch* b = r.Draw();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->vertices[kRing * 10].pos.z, grounded);
+}
+
 TEST(TetherRender, GroundOutsideTheBandIsIgnoredAndTheFloorHolds) {
     struct Case {
         const char* name;

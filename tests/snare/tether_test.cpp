@@ -180,6 +180,41 @@ TEST(Tether, SpringDamperPullsBothVehicles) {
     }
 }
 
+// n = D / d, each component divided by the length: D * (1 / d) rounds differently for
+// these rope ends, in at least one component each.
+TEST(Tether, RopeDirectionIsTheRopeVectorDividedByItsLength) {
+    const Vec3 ends[] = {{0.32f, 9.0f, 0.1f}, {0.41f, 9.0f, 0.1f}, {-1.7f, 8.3f, 0.6f}};
+    for (const Vec3& end : ends) {
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        VehicleSpec spec;
+        spec.pos = end;
+        spec.hasMatrix = false;
+        Vehicle* suspect = s.g.AddVehicle(spec);
+        s.SetSnared(police, suspect, 3);
+        s.g.SetTimeStep(0.0f);
+        s.g.Frame();
+        ASSERT_EQ(s.g.forces.size(), 2u) << end.x;
+
+        const Vec3 delta = Sub(end, ExpectedContact(s.g, police));
+        const float d = Length(delta);
+        const Vec3 n{delta.x / d, delta.y / d, delta.z / d};
+        const Vec3 byInverse = Scale(delta, 1.0f / d);
+        ASSERT_TRUE(n.x != byInverse.x || n.y != byInverse.y || n.z != byInverse.z) << end.x;
+        // Nothing moves: s = 0 and F is the spring alone, well under the cap.
+        const float force = s.K<float>("m_fDampingStrength") * 0.0f +
+                            s.K<float>("m_fSpringStrength") * (d - s.K<float>("m_fRestLength"));
+        ASSERT_LT(force, 280.0f);
+        const Vec3 onSuspect = s.g.forces[0].force, onCarrier = s.g.forces[1].force;
+        EXPECT_EQ(onSuspect.x, n.x * -force) << end.x;
+        EXPECT_EQ(onSuspect.y, n.y * -force) << end.x;
+        EXPECT_EQ(onSuspect.z, n.z * -force) << end.x;
+        EXPECT_EQ(onCarrier.x, n.x * (0.35f * force)) << end.x;
+        EXPECT_EQ(onCarrier.y, n.y * (0.35f * force)) << end.x;
+        EXPECT_EQ(onCarrier.z, n.z * (0.35f * force)) << end.x;
+    }
+}
+
 TEST(Tether, NoPullAtOrBelowTheRestLength) {
     struct Case {
         float length;
