@@ -20,11 +20,18 @@ struct CVector {
     float x, y, z;
 };
 static_assert(sizeof(CVector) == 12, "CVector size");
+KORVEX_LAYOUT(CVector, x, 0);
+KORVEX_LAYOUT(CVector, y, 4);
+KORVEX_LAYOUT(CVector, z, 8);
 
 struct CRGBA {
     uint8_t r, g, b, a;
 };
 static_assert(sizeof(CRGBA) == 4, "CRGBA size");
+KORVEX_LAYOUT(CRGBA, r, 0);
+KORVEX_LAYOUT(CRGBA, g, 1);
+KORVEX_LAYOUT(CRGBA, b, 2);
+KORVEX_LAYOUT(CRGBA, a, 3);
 
 // In a vehicle's frame the rows mean right (+X), forward (+Y) and up (+Z).
 struct RwMatrixTag {
@@ -38,6 +45,7 @@ struct RwMatrixTag {
     uint32_t pad3;
 };
 static_assert(sizeof(RwMatrixTag) == 64, "RwMatrixTag size");
+KORVEX_LAYOUT(RwMatrixTag, right, 0x00);
 KORVEX_LAYOUT(RwMatrixTag, flags, 0x0C);
 KORVEX_LAYOUT(RwMatrixTag, up, 0x10);
 KORVEX_LAYOUT(RwMatrixTag, at, 0x20);
@@ -51,6 +59,7 @@ struct RxObjSpace3DVertex {
     float u, v;
 };
 static_assert(sizeof(RxObjSpace3DVertex) == 36, "RxObjSpace3DVertex size");
+KORVEX_LAYOUT(RxObjSpace3DVertex, pos, 0);
 KORVEX_LAYOUT(RxObjSpace3DVertex, normal, 12);
 KORVEX_LAYOUT(RxObjSpace3DVertex, color, 24);
 KORVEX_LAYOUT(RxObjSpace3DVertex, u, 28);
@@ -72,6 +81,7 @@ KORVEX_LAYOUT(RwTexture, raster, 0x00);
 KORVEX_LAYOUT(RwTexture, name, 0x10);
 KORVEX_LAYOUT(RwTexture, mask, 0x30);
 KORVEX_LAYOUT(RwTexture, filterAddressing, 0x50);
+static_assert(sizeof(RwTexture::name) == 32, "RwTexture name: 31 characters and the terminator");
 
 // Linear filtering, wrap addressing in U and V.
 constexpr uint32_t kTextureLinearWrap = 0x1102;
@@ -87,6 +97,7 @@ struct CSprite2d {
     static void (*FuncProxy_dtorCSprite2d)(CSprite2d* self);
 };
 static_assert(sizeof(CSprite2d) == 4, "CSprite2d size");
+KORVEX_LAYOUT(CSprite2d, texture, 0);
 
 // ---------------------------------------------------------------------------------------
 // World objects
@@ -134,6 +145,8 @@ KORVEX_LAYOUT(CEntity, matrix, 0x14);
 KORVEX_LAYOUT(CEntity, modelIndex, 0x26);
 KORVEX_LAYOUT(CEntity, statusFlags, 0x47);
 KORVEX_LAYOUT(CEntity, moveSpeed, 0x48);
+KORVEX_LAYOUT(CEntity, moveSpeed.y, 0x4C);
+KORVEX_LAYOUT(CEntity, moveSpeed.z, 0x50);
 static_assert(sizeof(CEntity) == 0x54, "CEntity head size");
 
 constexpr uint8_t kEntityStatusUnusable = 0x20;
@@ -167,6 +180,7 @@ KORVEX_LAYOUT(CVehicle, brakePedal, 0x4A4);
 KORVEX_LAYOUT(CVehicle, health, 0x4CC);
 KORVEX_LAYOUT(CVehicle, kind, 0x5A0);
 KORVEX_LAYOUT(CVehicle, wheelStatus, 0x5B9);
+static_assert(sizeof(CVehicle::wheelStatus) == 4, "one wheel-status byte per wheel 0 to 3");
 KORVEX_LAYOUT(CVehicle, rearWheelA, 0x860);
 KORVEX_LAYOUT(CVehicle, rearWheelB, 0x868);
 
@@ -182,6 +196,7 @@ struct CPed {
     uint8_t pad488[0x590 - 0x488];
     CVehicle* vehicle;
 };
+KORVEX_LAYOUT(CPed, entity, 0x00);
 KORVEX_LAYOUT(CPed, pedFlags, 0x484);
 KORVEX_LAYOUT(CPed, vehicle, 0x590);
 

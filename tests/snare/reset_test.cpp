@@ -1,6 +1,9 @@
 // Game re-initialisation and restart return the device to STOWED with no vehicles.
 #include "snare_scene.h"
 
+#include "assets/asset_helpers.h"
+#include "render/render_fixture.h"
+
 using namespace snare_test;
 
 TEST(Reset, ReloadOrRestartWhileSnared) {
@@ -48,5 +51,42 @@ TEST(Reset, ReloadOrRestartWhileSnared) {
         EXPECT_EQ(s.State(), kStowed);
         EXPECT_TRUE(s.g.forces.empty());
         EXPECT_EQ(s.PoliceVeh(), police);  // the player's car is the carrier again
+    }
+}
+
+// A reset shows a loaded arm folded at once, with no animation.
+TEST(Reset, ALoadedModelIsPosedFoldedAtOnce) {
+    Scene s;
+    // GLB point (0, 1, 0) of an arm part: folded it sits at (0, 0, 1) in the game's axes,
+    // fully lowered at (0, sin 88°, cos 88°).
+    render_test::InstallModel(s.h, {render_test::MakeMesh(Arm, {{0, 1, 0}})});
+    render_test::Pose(s.h, 1.0f);
+    s.Progress() = 1.0f;
+    s.State() = kActive;
+    const auto& vertex = render_test::BumperMeshes(s.h)[0].vertices[0];
+    const double lowered = 88.0 * render_test::kDeg;
+    ASSERT_NEAR(vertex.pos.z, std::cos(lowered), 1e-6);
+
+    s.g.ReInitGame();
+    EXPECT_VEC_NEAR(vertex.pos, 0.0f, 0.0f, 1.0f, 1e-6);
+    EXPECT_EQ(s.Progress(), 0.0f);
+}
+
+// A reset before the model has loaded loads it.
+TEST(Reset, AModelNotLoadedYetIsLoaded) {
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "restart" : "reload");
+        Scene s;  // no model on storage when the game started
+        s.g.InitGame();
+        ASSERT_FALSE(s.K<bool>("m_bModelLoaded"));
+        s.h.PutStorageFile(assets_test::kModelPaths[3],
+                           assets_test::SingleMeshModel(assets_test::Triangle()));
+        if (restart)
+            s.g.RestartGame();
+        else
+            s.g.ReInitGame();
+        EXPECT_TRUE(s.K<bool>("m_bModelLoaded"));
+        EXPECT_TRUE(s.Logged(assets_test::LoadedLine(1)));
+        EXPECT_EQ(assets_test::Meshes(s.h).size(), 1u);
     }
 }
