@@ -39,6 +39,10 @@ static inline void* GrowWithinLimit(void* p, size_t n) {
 
 namespace {
 
+// Scan components times pixels a JPEG may cost: 32 component decodes of the largest image
+// (a progressive colour file usually takes 14, a baseline one 3).
+constexpr uint64_t kMaxJpegScanWork = 32 * uint64_t(kMaxImagePixels);
+
 bool SizeAccepted(int width, int height) {
     return width > 0 && height > 0 && int64_t(width) * height <= kMaxImagePixels;
 }
@@ -80,8 +84,9 @@ const stbi_io_callbacks kMemoryCallbacks = {ReadBytes, SkipBytes, AtEnd};
 // walked here the way stb_image meets them (segments skipped by their length, bytes
 // between markers passed over, entropy-coded data passed over up to the next marker),
 // and every Huffman table segment found is checked before decoding. Past the end,
-// stb_image reads zeros, and so does this walk.
-bool JpegTablesSound(const uint8_t* p, size_t size) {
+// stb_image reads zeros, and so does this walk. It also adds up the components of every
+// scan header met into `scanComponents`.
+bool JpegTablesSound(const uint8_t* p, size_t size, uint64_t* scanComponents) {
     auto byteAt = [&](size_t i) { return i < size ? p[i] : uint8_t(0); };
     // stb_image takes any run of 0xFF bytes before the start marker.
     size_t pos = 0;
@@ -101,6 +106,7 @@ bool JpegTablesSound(const uint8_t* p, size_t size) {
             continue;  // stuffed byte, restart marker: no segment
         if (marker == 0xD9) break;  // end of image
         const size_t length = size_t((byteAt(pos) << 8) | byteAt(pos + 1));
+        if (marker == 0xDA) *scanComponents += byteAt(pos + 2);
         if (marker == 0xC4) {
             size_t left = length >= 2 ? length - 2 : 0;
             size_t table = pos + 2;
@@ -141,12 +147,17 @@ bool PngChunksFit(const uint8_t* p, size_t size) {
 uint8_t* DecodeImageMemory(const uint8_t* bytes, size_t size, int* width, int* height,
                            int64_t* pixelBudget) {
     if (!bytes || size == 0 || size > size_t(INT_MAX)) return nullptr;
-    if (!JpegTablesSound(bytes, size) || !PngChunksFit(bytes, size)) return nullptr;
+    uint64_t scanComponents = 0;
+    if (!JpegTablesSound(bytes, size, &scanComponents) || !PngChunksFit(bytes, size))
+        return nullptr;
     int w = 0, h = 0, channels = 0;
     MemoryReader reader{bytes, size, 0};
     if (!stbi_info_from_callbacks(&kMemoryCallbacks, &reader, &w, &h, &channels) ||
         !SizeAccepted(w, h))
         return nullptr;
+    // Every scan of a JPEG decodes all blocks of its components again, even from no data:
+    // a few bytes per scan header would otherwise buy a full decode each.
+    if (scanComponents * uint64_t(w) * uint64_t(h) > kMaxJpegScanWork) return nullptr;
     if (pixelBudget) {
         if (int64_t(w) * h > *pixelBudget) return nullptr;
         *pixelBudget -= int64_t(w) * h;

@@ -349,3 +349,33 @@ TEST(EmbeddedTexture, DataInflatingFarPastTheImageIsRefused) {
     EXPECT_NE(Meshes(h)[1].texture, nullptr);
     EXPECT_NE(Meshes(h)[2].texture, nullptr);
 }
+
+namespace {
+
+// A 1024 x 1024 JPEG whose scan header (three components) is repeated `scans` times: each
+// repeat decodes every block of the image once more, from no data at all.
+std::string JpegWithScans(int scans) {
+    const std::string jpeg = fixture::EncodeJpg(fixture::PatternImage(1024, 1024, 3), 10);
+    const size_t sos = jpeg.find("\xFF\xDA");
+    const size_t length = size_t(uint8_t(jpeg[sos + 2]) << 8 | uint8_t(jpeg[sos + 3]));
+    std::string out = jpeg.substr(0, sos);
+    for (int i = 0; i < scans; ++i) out += jpeg.substr(sos, 2 + length);
+    return out + "\xFF\xD9";
+}
+
+}  // namespace
+
+TEST(EmbeddedTexture, JpegOfEndlessScansIsRefused) {
+    // Scans times components times pixels may reach 32 full decodes of the largest image:
+    // 200 x 3 x 1024 x 1024 is past that, 10 x 3 x 1024 x 1024 (a progressive file's
+    // usual count) is well within.
+    fixture::GltfBuilder b;
+    const int endless = b.AddTexture(b.AddImage(JpegWithScans(200), "endless"));
+    const int usual = b.AddTexture(b.AddImage(JpegWithScans(10), "usual"));
+    Host h;
+    StartWithModel(h, ModelUsing(b, {endless, usual}));
+    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'endless'"));
+    ASSERT_EQ(Meshes(h).size(), 2u);
+    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
+    EXPECT_NE(Meshes(h)[1].texture, nullptr);
+}
