@@ -309,11 +309,15 @@ bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, i
 }
 
 // Deeper nesting than any model needs is refused before parsing: the writer and
-// tinygltf's value copies recurse once per level.
+// tinygltf's value copies recurse once per level. So are more values than any model
+// needs: each is held three times over while parsing (about 140 bytes a value), so a
+// file of nothing but "0," would take ten times its size and more.
 constexpr int kMaxJsonNesting = 64;
+constexpr size_t kMaxJsonValues = 1u << 20;
 
-bool NestingWithin(const uint8_t* text, size_t size, int limit) {
+bool JsonWithinLimits(const uint8_t* text, size_t size) {
     int depth = 0;
+    size_t values = 1;  // at most one more than the commas and containers
     bool inString = false, escaped = false;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t c = text[i];
@@ -324,9 +328,11 @@ bool NestingWithin(const uint8_t* text, size_t size, int limit) {
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit) return false;
+            if (++depth > kMaxJsonNesting || ++values > kMaxJsonValues) return false;
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == ',') {
+            if (++values > kMaxJsonValues) return false;
         }
     }
     return true;
@@ -337,7 +343,7 @@ GltfResult ParseJson(const uint8_t* text, size_t size, GltfDocument* doc) {
     while (size > 0 && (text[size - 1] == 0 || text[size - 1] == ' ' || text[size - 1] == '\n' ||
                         text[size - 1] == '\r' || text[size - 1] == '\t'))
         --size;
-    if (!NestingWithin(text, size, kMaxJsonNesting)) return kGltfNotGltf;
+    if (!JsonWithinLimits(text, size)) return kGltfNotGltf;
     ojson root = ojson::parse(text, text + size, nullptr, false);
     if (root.is_discarded()) return kGltfNotGltf;
     Sources sources;

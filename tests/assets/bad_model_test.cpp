@@ -152,6 +152,18 @@ const BadCase kBadCases[] = {
          return fixture::PackGlbText(text, bin);
      },
      kParseFailed + "3"},
+    {"more than a million values",
+     [] {
+         std::string bin;
+         nlohmann::json doc = GoodDoc(&bin);
+         std::string text = doc.dump();
+         text.pop_back();
+         std::string values;
+         for (int i = 0; i < (1 << 20); ++i) values += "0,";
+         text += ",\"extras\":[" + values + "0]}";
+         return fixture::PackGlbText(text, bin);
+     },
+     kParseFailed + "3"},
     {"buffer longer than the BIN chunk",
      [] {
          std::string bin;
