@@ -9,7 +9,7 @@
 #include "snare/host_calls.h"
 
 RwTexture* DecodeEmbeddedTexture(const tinygltf::Model& doc, const tinygltf::Image& image,
-                                 int64_t* pixelBudget) {
+                                 int64_t* pixelBudget, uint64_t* byteBudget) {
     // Images given by a URI (a file or a data URI) are not decoded.
     if (image.bufferView < 0) return nullptr;
     const char* name = image.name.empty() ? nullptr : image.name.c_str();
@@ -17,8 +17,11 @@ RwTexture* DecodeEmbeddedTexture(const tinygltf::Model& doc, const tinygltf::Ima
     size_t size = 0;
     int width = 0, height = 0;
     uint8_t* pixels = nullptr;
-    if (GltfViewBytes(doc, image.bufferView, &bytes, &size))
+    // Many textures may name one large image: each decode reads all its bytes again.
+    if (GltfViewBytes(doc, image.bufferView, &bytes, &size) && (!byteBudget || size <= *byteBudget)) {
+        if (byteBudget) *byteBudget -= size;
         pixels = DecodeImageMemory(bytes, size, &width, &height, pixelBudget);
+    }
     if (!pixels) {
         logger->Error("Korvex: Failed to decode embedded GLB texture '%s'", name ? name : "unnamed");
         return nullptr;

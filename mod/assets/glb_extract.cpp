@@ -172,11 +172,12 @@ void ExtractGlbMeshes(const tinygltf::Model& doc, std::vector<GlbMesh>& list) {
     try {
         // One game texture per glTF texture entry, not per image.
         int64_t pixelBudget = kMaxModelTexturePixels;
+        uint64_t byteBudget = kMaxModelTextureBytes;
         for (size_t i = 0; i < doc.textures.size() && i < kMaxModelTextures; ++i) {
             const int source = doc.textures[i].source;
             if (source < 0) continue;
             if (RwTexture* texture =
-                    DecodeEmbeddedTexture(doc, doc.images[size_t(source)], &pixelBudget))
+                    DecodeEmbeddedTexture(doc, doc.images[size_t(source)], &pixelBudget, &byteBudget))
                 textureByIndex[int(i)] = texture;
         }
 

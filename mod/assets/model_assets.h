@@ -41,9 +41,10 @@ tinygltf::Model* OpenModelFile(const char* const (&paths)[kModelSearchPaths],
 // Textures
 // ---------------------------------------------------------------------------------------
 // The game texture of an image stored in the document's buffer views, or null. With
-// `pixelBudget`, see DecodeImageMemory.
+// `pixelBudget`, see DecodeImageMemory; with `byteBudget`, an image of more bytes than it
+// holds is not decoded, and one handed to the decoder takes its bytes off it.
 RwTexture* DecodeEmbeddedTexture(const tinygltf::Model& doc, const tinygltf::Image& image,
-                                 int64_t* pixelBudget = nullptr);
+                                 int64_t* pixelBudget = nullptr, uint64_t* byteBudget = nullptr);
 // A game texture from RGBA pixels (they stay the caller's), or null.
 RwTexture* CreateTextureFromRGBA(const uint8_t* pixels, int32_t width, int32_t height,
                                  const char* name);
@@ -60,6 +61,7 @@ constexpr size_t kMaxModelPrimitives = 1u << 16;    // looked at, kept or not
 constexpr size_t kMaxModelNodeVisits = 1u << 18;    // a scene may list a subtree many times
 constexpr size_t kMaxModelTextures = 1024;          // glTF texture entries decoded
 constexpr int64_t kMaxModelTexturePixels = 4 * int64_t(4096 * 4096);
+constexpr uint64_t kMaxModelTextureBytes = 128u << 20;  // image bytes handed to the decoder
 
 // Fills `list` from a parsed document whose buffers are loaded (the list is emptied first).
 void ExtractGlbMeshes(const tinygltf::Model& doc, std::vector<GlbMesh>& list);

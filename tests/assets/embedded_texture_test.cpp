@@ -379,3 +379,31 @@ TEST(EmbeddedTexture, JpegOfEndlessScansIsRefused) {
     EXPECT_EQ(Meshes(h)[0].texture, nullptr);
     EXPECT_NE(Meshes(h)[1].texture, nullptr);
 }
+
+TEST(EmbeddedTexture, ImageBytesDecodedPerModelAreBounded) {
+    // One image of about 1 MiB (a 2 x 2 PNG with a large private chunk) behind 200 glTF
+    // textures: the decoder is handed at most 128 MiB in all, so the textures past that
+    // are reported and left undecoded.
+    const uint8_t red[4] = {255, 0, 0, 255};
+    const std::string png = fixture::EncodePng(fixture::SolidImage(2, 2, 4, red));
+    std::string big = png.substr(0, 33);
+    const std::string filler(1u << 20, 'x');
+    big += std::string("\x00\x10\x00\x00prVt", 8) + filler + std::string(4, '\0');
+    big += png.substr(33);
+    ASSERT_EQ(uint8_t(big[33]) << 24 | uint8_t(big[34]) << 16 | uint8_t(big[35]) << 8 | uint8_t(big[36]),
+              int(filler.size()));
+    fixture::GltfBuilder b;
+    const int image = b.AddImage(big, "big");
+    std::vector<int> textures;
+    for (int i = 0; i < 200; ++i) textures.push_back(b.AddTexture(image));
+    Host h;
+    StartWithModel(h, ModelUsing(b, textures));
+    const auto& list = Meshes(h);
+    ASSERT_EQ(list.size(), 200u);
+    const size_t decodable = (128u << 20) / big.size();
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list[i].texture != nullptr, i < decodable);
+    }
+    EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 'big'"), int(200 - decodable));
+}
