@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 // Neither side of an image may exceed the pixel cap's side either.
@@ -195,7 +196,13 @@ uint8_t* DecodeImageFile(FILE* file, int* width, int* height) {
     if (!file || fseek(file, 0, SEEK_END) != 0) return nullptr;
     const long size = ftell(file);
     if (size <= 0 || size > long(kMaxImageFileBytes) || fseek(file, 0, SEEK_SET) != 0) return nullptr;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    // A file the memory left cannot hold is a failure like any other, not an exception.
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) return nullptr;
     return DecodeImageMemory(bytes.data(), bytes.size(), width, height);
 }

@@ -1,6 +1,7 @@
 // The HUD button through the real library: the image found once in four folders, the
 // image-file loader with its cache and own RenderWare lookups, and the button's draw.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -278,6 +279,34 @@ TEST(TextureManager, OversizedImageIsRefusedBeforeDecoding) {
     EXPECT_EQ(LoadTexture(h, path, "x"), nullptr);
     EXPECT_TRUE(h.Logged("TextureManager: Failed to load image " + path));
     EXPECT_EQ(h.game.rasterCreates, 0);
+}
+
+TEST(TextureManager, FileTooLargeForTheMemoryLeftGivesTheFailureLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer keeps its own reserve of memory";
+#else
+    Host h;
+    const std::string path = KORVEX_FILES "/big.png";
+    h.PutStorageFile(path, "");
+    const std::string file = h.StorageRoot() + (path.c_str() + strlen("/storage/emulated/0"));
+    ASSERT_EQ(truncate(file.c_str(), off_t(60u << 20)), 0);  // sparse: 60 MiB in name only
+    h.Start();
+    // Address space for 16 MiB more than the process holds now: the file's bytes do not fit.
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(fscanf(statm, "%ld", &pages), 1);
+    fclose(statm);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (16u << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    RwTexture* texture = LoadTexture(h, path, "x");
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_EQ(texture, nullptr);
+    EXPECT_TRUE(h.Logged("TextureManager: Failed to load image " + path));
+#endif
 }
 
 namespace {
