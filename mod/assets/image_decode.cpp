@@ -50,8 +50,10 @@ static inline void* GrowWithinLimit(void* p, size_t n) {
 namespace {
 
 // Scan components times pixels a JPEG may cost: 32 component decodes of the largest image
-// (a progressive colour file usually takes 14, a baseline one 3).
+// (a progressive colour file usually takes 14, a baseline one 3). A scan costs some time
+// however small the image, so it counts at least 256 x 256 pixels.
 constexpr uint64_t kMaxJpegScanWork = 32 * uint64_t(kMaxImagePixels);
+constexpr uint64_t kMinJpegScanPixels = 256 * 256;
 
 bool SizeAccepted(int width, int height) {
     return width > 0 && height > 0 && int64_t(width) * height <= kMaxImagePixels;
@@ -167,7 +169,8 @@ uint8_t* DecodeImageMemory(const uint8_t* bytes, size_t size, int* width, int* h
         return nullptr;
     // Every scan of a JPEG decodes all blocks of its components again, even from no data:
     // a few bytes per scan header would otherwise buy a full decode each.
-    if (scanComponents * uint64_t(w) * uint64_t(h) > kMaxJpegScanWork) return nullptr;
+    if (scanComponents * std::max(uint64_t(w) * uint64_t(h), kMinJpegScanPixels) > kMaxJpegScanWork)
+        return nullptr;
     if (pixelBudget) {
         if (int64_t(w) * h > *pixelBudget) return nullptr;
         *pixelBudget -= int64_t(w) * h;

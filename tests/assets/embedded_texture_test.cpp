@@ -352,10 +352,10 @@ TEST(EmbeddedTexture, DataInflatingFarPastTheImageIsRefused) {
 
 namespace {
 
-// A 1024 x 1024 JPEG whose scan header (three components) is repeated `scans` times: each
-// repeat decodes every block of the image once more, from no data at all.
-std::string JpegWithScans(int scans) {
-    const std::string jpeg = fixture::EncodeJpg(fixture::PatternImage(1024, 1024, 3), 10);
+// A JPEG whose scan header (three components) is repeated `scans` times: each repeat
+// decodes every block of the image once more, from no data at all.
+std::string JpegWithScans(int side, int scans) {
+    const std::string jpeg = fixture::EncodeJpg(fixture::PatternImage(side, side, 3), 10);
     const size_t sos = jpeg.find("\xFF\xDA");
     const size_t length = size_t(uint8_t(jpeg[sos + 2]) << 8 | uint8_t(jpeg[sos + 3]));
     std::string out = jpeg.substr(0, sos);
@@ -366,18 +366,35 @@ std::string JpegWithScans(int scans) {
 }  // namespace
 
 TEST(EmbeddedTexture, JpegOfEndlessScansIsRefused) {
-    // Scans times components times pixels may reach 32 full decodes of the largest image:
-    // 200 x 3 x 1024 x 1024 is past that, 10 x 3 x 1024 x 1024 (a progressive file's
-    // usual count) is well within.
+    // Scans times components times pixels (a scan counting at least 256 x 256 pixels) may
+    // reach 32 full decodes of the largest image, 2^29: 200 x 3 x 1024^2 and
+    // 3000 x 3 x 256^2 are past that; 10 scans (a progressive file's usual count) are
+    // well within.
+    struct Case {
+        const char* name;
+        int side, scans;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"large_endless", 1024, 200, false},
+        {"small_endless", 8, 3000, false},
+        {"large_usual", 1024, 10, true},
+        {"small_usual", 8, 10, true},
+    };
     fixture::GltfBuilder b;
-    const int endless = b.AddTexture(b.AddImage(JpegWithScans(200), "endless"));
-    const int usual = b.AddTexture(b.AddImage(JpegWithScans(10), "usual"));
+    std::vector<int> textures;
+    for (const Case& c : cases)
+        textures.push_back(b.AddTexture(b.AddImage(JpegWithScans(c.side, c.scans), c.name)));
     Host h;
-    StartWithModel(h, ModelUsing(b, {endless, usual}));
-    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'endless'"));
-    ASSERT_EQ(Meshes(h).size(), 2u);
-    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
-    EXPECT_NE(Meshes(h)[1].texture, nullptr);
+    StartWithModel(h, ModelUsing(b, textures));
+    ASSERT_EQ(Meshes(h).size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(Meshes(h)[i].texture != nullptr, cases[i].decodes);
+        EXPECT_EQ(h.Logged(std::string("Korvex: Failed to decode embedded GLB texture '") +
+                           cases[i].name + "'"),
+                  !cases[i].decodes);
+    }
 }
 
 TEST(EmbeddedTexture, ImageBytesDecodedPerModelAreBounded) {
