@@ -356,9 +356,29 @@ size_t LiftablePayload(const uint8_t* s, size_t size) {
     const size_t at = size_t(comma - s);
     if (at < 7 || memcmp(comma - 7, ";base64", 7) != 0 || size - at - 1 < kMinLiftedPayload)
         return 0;
-    for (size_t i = 0; i < size; ++i)
-        if (s[i] < 0x20 || s[i] > 0x7E || s[i] == '\\') return 0;
-    return at + 1;
+    uint8_t outside = 0;  // a loop the compiler can widen: megabytes pass through here
+    for (size_t i = 0; i < size; ++i) outside |= uint8_t(uint8_t(s[i] - 0x20) > 0x5E);
+    return outside || memchr(s, '\\', size) ? 0 : at + 1;
+}
+
+// Where the string opened just before `start` ends (its closing quote, or `size`).
+size_t StringEnd(const uint8_t* text, size_t start, size_t size) {
+    const void* quote = memchr(text + start, '"', size - start);
+    const size_t end = quote ? size_t(static_cast<const uint8_t*>(quote) - text) : size;
+    if (!memchr(text + start, '\\', end - start)) return end;
+    size_t i = start;  // escapes: a quote after a backslash does not close it
+    while (i < size && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    return i < size ? i : size;
+}
+
+// A DEL, raw or as a \u007f escape, in text the parser reads.
+bool HoldsDel(const uint8_t* s, size_t size) {
+    if (memchr(s, 0x7F, size)) return true;
+    for (const uint8_t* p = s; (p = static_cast<const uint8_t*>(memchr(p, '\\', size_t(s + size - p))));
+         ++p)
+        if (s + size - p >= 6 && p[1] == 'u' && memcmp(p + 2, "007", 3) == 0 && (p[5] | 0x20) == 'f')
+            return true;
+    return false;
 }
 
 // One pass over the text: the limits above, and the long base64 data URIs, whatever their
@@ -374,19 +394,10 @@ bool ScanJson(const uint8_t* text, size_t size, size_t textOffset,
         const uint8_t c = text[i];
         if (c == '"') {
             const size_t start = i + 1;
-            size_t end = start;
-            while (end < size && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-            if (end > size) end = size;
+            const size_t end = StringEnd(text, start, size);
             const size_t payload = LiftablePayload(text + start, end - start);
-            if (payload) {
-                lifted->push_back({textOffset + start + payload, end - start - payload});
-            } else {
-                for (size_t k = start; k < end && !foreignDel; ++k)
-                    foreignDel = text[k] == 0x7F ||
-                                 (text[k] == '\\' && k + 5 < end && text[k + 1] == 'u' &&
-                                  memcmp(text + k + 2, "007", 3) == 0 &&
-                                  (text[k + 5] | 0x20) == 'f');
-            }
+            if (payload) lifted->push_back({textOffset + start + payload, end - start - payload});
+            else if (!foreignDel) foreignDel = HoldsDel(text + start, end - start);
             i = end;
         } else if (c == 0x7F) {
             foreignDel = true;
