@@ -381,25 +381,35 @@ bool HoldsDel(const uint8_t* s, size_t size) {
     return false;
 }
 
-// One pass over the text: the limits above, and the long base64 data URIs, whatever their
-// place in the document. The parser then sees "<DEL><n>" in place of payload n. No text of
-// the file can stand in for a marker: a file holding a DEL byte or a \u007f escape
-// anywhere has nothing lifted (its payloads go through the parser as they are).
+// One pass over the text: the limits above, and the long base64 data URIs given as the
+// value of a "uri" key (as written, without escapes), wherever that key sits; every other
+// string (names above all) reaches the parser whole. The parser then sees "<DEL><n>" in
+// place of payload n. No text of the file can stand in for a marker: a file holding a DEL
+// byte or a \u007f escape anywhere has nothing lifted (its payloads go through the
+// parser as they are).
 bool ScanJson(const uint8_t* text, size_t size, size_t textOffset,
               std::vector<LiftedPayload>* lifted) {
     int depth = 0;
     size_t values = 1;  // at most one more than the commas and containers
     bool foreignDel = false;
+    bool uriKey = false, uriValue = false;  // the last tokens: "uri", then "uri" :
     for (size_t i = 0; i < size; ++i) {
         const uint8_t c = text[i];
         if (c == '"') {
             const size_t start = i + 1;
             const size_t end = StringEnd(text, start, size);
-            const size_t payload = LiftablePayload(text + start, end - start);
+            const size_t payload = uriValue ? LiftablePayload(text + start, end - start) : 0;
             if (payload) lifted->push_back({textOffset + start + payload, end - start - payload});
             else if (!foreignDel) foreignDel = HoldsDel(text + start, end - start);
+            uriKey = end - start == 3 && memcmp(text + start, "uri", 3) == 0;
+            uriValue = false;
             i = end;
-        } else if (c == 0x7F) {
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        uriValue = c == ':' && uriKey;
+        uriKey = false;
+        if (c == 0x7F) {
             foreignDel = true;
         } else if (c == '[' || c == '{') {
             if (++depth > kMaxJsonNesting || ++values > kMaxJsonValues) return false;
