@@ -1,15 +1,10 @@
 #pragma once
-// What the snare room shares between its files: small vector maths, the vehicle pool
-// walk, the player's vehicle and the button's live rule. Nothing here allocates.
-#include <cmath>
-
+// What the snare room shares between its files (and the drawing reads): the vehicle pool
+// walk, the player's vehicle, the device's point, the button's square and live rule, and
+// the pending click. Nothing here allocates.
 #include "game/bindings.h"
 #include "game/host_types.h"
-
-inline CVector VecSub(const CVector& a, const CVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline CVector VecScale(const CVector& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-inline float VecDot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float VecLength(const CVector& a) { return std::sqrt(VecDot(a, a)); }
+#include "game/vector_math.h"
 
 // A vehicle's forward row, or +Y when it has no matrix.
 inline CVector VehicleForward(const CVehicle* v) {
@@ -27,8 +22,26 @@ inline CVehicle* PoolSlot(const CPool* pool, int32_t i) {
 // vehicle the game has freed is not there, and its bytes must not be read any more.
 void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn);
 
+// The device on `vehicle`: `aheadOfBox` ahead of its collision box's front face and 35 cm
+// above its bottom (2.45 m ahead and 0.1 m below the centre without a collision model),
+// moved by the device's offsets; the vehicle's placement when it has no matrix.
+CVector DevicePoint(CVehicle* vehicle, float aheadOfBox);
+
 // The vehicle the player drives when it may carry the device, else null.
 CVehicle* PlayerEligibleVehicle();
+
+// The button's square in pixels (snare/button_input.cpp): the touches hit it, the HUD
+// draws it.
+struct ButtonSquare {
+    float sx, sy;  // pixels per virtual unit
+    float size;    // side in pixels
+    float left, top, right, bottom;
+};
+ButtonSquare CurrentButtonSquare();
+
+// A pending single click acts once the double-click window has passed without a second
+// press (called by Update).
+void RunPendingSingleClick();
 
 // The button takes presses: the player drives an eligible vehicle that is not the one
 // held by the rope.

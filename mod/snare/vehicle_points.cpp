@@ -1,10 +1,10 @@
 // Which vehicles may carry the device, and the device's and wheels' world points.
 //
 //   IsPoliceVehicle ........... police-only setting, police flag, police models
-//   GetBumperWorldPos ......... contact point at the front of the collision box
+//   GetBumperWorldPos ......... contact point at the front of the collision box (DevicePoint)
 //   GetSuspectWheelWorldPos ... rear wheel point, 1 = left, anything else = right
 //   VehiclesInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
-#include "snare/korvex_system.h"
+#include "game/korvex_system.h"
 #include "snare/snare_world.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 constexpr float kBumperForwardNoCol = 2.45f;
 constexpr float kBumperHeightNoCol = -0.1f;
 // With one: 5 cm ahead of the box's front face, 35 cm above its bottom.
-constexpr float kBumperAheadOfBox = 0.05f;
+constexpr float kBumperAheadOfBox = 0.05f;  // the drawn model sits at 0.02 (DevicePoint)
 constexpr float kContactAboveBox = 0.35f;
 
 // Rear wheels: 0.85 m off the centre line, 0.75 m ahead of the box's rear face.
@@ -47,17 +47,22 @@ bool KorvexSystem::IsPoliceVehicle(CVehicle* vehicle) {
     return IsPoliceModel(vehicle->entity.modelIndex);
 }
 
-CVector KorvexSystem::GetBumperWorldPos(CVehicle* vehicle) {
-    if (!vehicle) return {0.0f, 0.0f, 0.0f};
+CVector DevicePoint(CVehicle* vehicle, float aheadOfBox) {
     float forward = kBumperForwardNoCol;
     float up = kBumperHeightNoCol;
     if (const CColModel* col = ColModelOf(vehicle)) {
-        forward = col->bboxMax.y + kBumperAheadOfBox;
+        forward = col->bboxMax.y + aheadOfBox;
         up = col->bboxMin.z + kContactAboveBox;
     }
     const CMatrix* m = vehicle->entity.matrix;
     if (!m) return vehicle->entity.placementPos;
-    return FramePoint(*m, m_fBumperOffsetX, forward + m_fBumperOffsetY, up + m_fBumperOffsetZ);
+    using K = KorvexSystem;
+    return FramePoint(*m, K::m_fBumperOffsetX, forward + K::m_fBumperOffsetY, up + K::m_fBumperOffsetZ);
+}
+
+CVector KorvexSystem::GetBumperWorldPos(CVehicle* vehicle) {
+    if (!vehicle) return {0.0f, 0.0f, 0.0f};
+    return DevicePoint(vehicle, kBumperAheadOfBox);
 }
 
 CVector KorvexSystem::GetSuspectWheelWorldPos(CVehicle* vehicle, int wheel) {
