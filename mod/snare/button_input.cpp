@@ -8,7 +8,7 @@
 //   OnButtonTouched() -> second press within 280 ms: HandleDoubleClick()
 //                     -> otherwise pending: Update() -> RunPendingSingleClick()
 //                        -> HandleSingleClick() once the 280 ms have run out
-//   CurrentButtonSquare() -> the square the touches hit and the HUD draws
+//   CurrentButtonSquare() (snare_world.h) -> the square the touches hit and the HUD draws
 //
 // Runs every frame; allocates nothing.
 #include "assets/glb_mesh.h"  // ApplyDeployPose
@@ -19,9 +19,6 @@
 
 namespace {
 
-// The layout lives on a 640 x 448 virtual screen.
-constexpr float kVirtualWidth = 640.0f;
-constexpr float kVirtualHeight = 448.0f;
 constexpr float kDragCatchMargin = 20.0f;  // pixels around the button that catch a drag
 constexpr float kCentreMinX = 20.0f, kCentreMaxX = 620.0f;
 constexpr float kCentreMinY = 20.0f, kCentreMaxY = 428.0f;
@@ -84,22 +81,6 @@ void ResetToStowed() {
 }
 
 }  // namespace
-
-// Without the screen-size functions the screen is taken to be the virtual one, so the
-// button stays where its layout says instead of collapsing into the corner.
-ButtonSquare CurrentButtonSquare() {
-    const float w = OS_ScreenGetWidth ? static_cast<float>(OS_ScreenGetWidth()) : kVirtualWidth;
-    const float h = OS_ScreenGetHeight ? static_cast<float>(OS_ScreenGetHeight()) : kVirtualHeight;
-    ButtonSquare b;
-    b.sx = w / kVirtualWidth;
-    b.sy = h / kVirtualHeight;
-    b.size = g_fButtonSize * b.sy;  // square in pixels: both sides use sy
-    b.left = g_fButtonX * b.sx - b.size / 2.0f;
-    b.top = g_fButtonY * b.sy - b.size / 2.0f;
-    b.right = b.left + b.size;
-    b.bottom = b.top + b.size;
-    return b;
-}
 
 void OnGameProcess() {
     CopyTouches();

@@ -9,30 +9,15 @@
 
 namespace {
 
-// Contact point without a collision model: 2.45 m ahead, 0.1 m below the centre.
-constexpr float kBumperForwardNoCol = 2.45f;
-constexpr float kBumperHeightNoCol = -0.1f;
-// With one: 5 cm ahead of the box's front face, 35 cm above its bottom.
-constexpr float kBumperAheadOfBox = 0.05f;  // the drawn model sits at 0.02 (DevicePoint)
-constexpr float kContactAboveBox = 0.35f;
+// The device's contact point: 5 cm ahead of the box's front face (the drawn model sits at
+// 0.02); the rest of the rule is DevicePoint's.
+constexpr float kBumperAheadOfBox = 0.05f;
 
 // Rear wheels: 0.85 m off the centre line, 0.75 m ahead of the box's rear face.
 constexpr float kWheelLateral = 0.85f;
 constexpr float kWheelAheadOfRear = 0.75f;
 constexpr float kWheelBackNoCol = -1.6f;
 constexpr float kWheelHeightNoCol = -0.2f;
-
-// A null binding counts as a vehicle without a collision model.
-const CColModel* ColModelOf(CVehicle* v) {
-    return CEntity::FuncProxy_GetColModel ? CEntity::FuncProxy_GetColModel(AsEntity(v)) : nullptr;
-}
-
-// O + R*right + F*forward + U*up.
-CVector FramePoint(const CMatrix& m, float right, float forward, float up) {
-    return {m.pos.x + m.right.x * right + m.forward.x * forward + m.up.x * up,
-            m.pos.y + m.right.y * right + m.forward.y * forward + m.up.y * up,
-            m.pos.z + m.right.z * right + m.forward.z * forward + m.up.z * up};
-}
 
 bool IsPoliceModel(uint16_t model) {
     return model == 427 || model == 490 || model == 528 || (model >= 596 && model <= 599);
@@ -45,19 +30,6 @@ bool KorvexSystem::IsPoliceVehicle(CVehicle* vehicle) {
     if (!m_bPoliceOnly) return true;
     if (vehicle->policeFlags & 0x01) return true;
     return IsPoliceModel(vehicle->entity.modelIndex);
-}
-
-CVector DevicePoint(CVehicle* vehicle, float aheadOfBox) {
-    float forward = kBumperForwardNoCol;
-    float up = kBumperHeightNoCol;
-    if (const CColModel* col = ColModelOf(vehicle)) {
-        forward = col->bboxMax.y + aheadOfBox;
-        up = col->bboxMin.z + kContactAboveBox;
-    }
-    const CMatrix* m = vehicle->entity.matrix;
-    if (!m) return vehicle->entity.placementPos;
-    using K = KorvexSystem;
-    return FramePoint(*m, K::m_fBumperOffsetX, forward + K::m_fBumperOffsetY, up + K::m_fBumperOffsetZ);
 }
 
 CVector KorvexSystem::GetBumperWorldPos(CVehicle* vehicle) {
