@@ -177,7 +177,8 @@ public:
     int groundProbes = 0;
     int rasterCreates = 0;
     int unexpectedVirtualCalls = 0;        // a vehicle virtual other than the tyre burst
-    std::map<std::string, int> originalCalls;  // the game's own work ran ("CGame::Process", ...)
+    // The game's own work ran ("CGame::Process", ...).
+    std::map<std::string, int, std::less<>> originalCalls;
     void ClearDrawRecords();
 
     // Symbols, hook points and image slots back to the game's own functions (a fresh
