@@ -15,6 +15,8 @@
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
+// Files are opened only through StorageOpen; stb_image gets their bytes, never a path.
+#define STBI_NO_STDIO
 // stb_image copies zero bytes to a still-null buffer for an empty first PNG data chunk:
 // harmless, but a null pointer given to memcpy is undefined, so its copies skip empty ones.
 static inline void* CopyUnlessEmpty(void* to, const void* from, size_t n) {

@@ -10,6 +10,8 @@ constexpr const char* kStoragePrefix = "/storage/emulated/0";
 
 // The path to open for an Android path.
 std::string StorageOpenPath(const std::string& androidPath);
+// Opens a file for reading ("rb"); null when it does not open or is not a regular file
+// (a FIFO, a device, a directory), which is refused without waiting on it.
 FILE* StorageOpen(const std::string& androidPath, const char* mode);
 
 // Size and modification time of a file: a file that keeps them is taken as unchanged.
