@@ -1,6 +1,7 @@
 // Opening files on shared storage: the one place the library opens a file.
 //
 //   StorageOpen -> StorageOpenPath -> open (no blocking) -> fstat: regular file? -> fdopen
+//   StorageProbe -> StorageOpen -> fstat (size, modification time) -> fclose
 //
 // Anyone can put anything at a model's or the button's path. A FIFO would block the game
 // thread in open() until a writer came, a device node could do worse, so the file is
@@ -14,8 +15,6 @@
 
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/stat.h>
 
 std::string StorageOpenPath(const std::string& androidPath) {
     const char* root = getenv("KORVEX_STORAGE_ROOT");
