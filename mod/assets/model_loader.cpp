@@ -11,10 +11,10 @@
 #include "assets/model_assets.h"
 #include "assets/storage.h"
 #include "game/bindings.h"
+#include "game/korvex_system.h"
 #include "render/render.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/korvex_system.h"
 
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_BumperMeshes;
 tinygltf::Model* g_pBumperGltf = nullptr;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/host_calls.h"
 #include "render/render.h"
-#include "snare/host_calls.h"
 
 RwTexture* g_pRopeTexture = nullptr;
 uint8_t* g_pRopePixels = nullptr;
