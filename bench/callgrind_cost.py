@@ -7,14 +7,15 @@ out with everything they ran: host calls are not counted. Nor is stb_image's own
 (the same for any loader), though the allocations made under it are. Prints
 "<instructions> <calls of the target from outside it> <heap allocations made under it>".
 
-usage: callgrind_cost.py <callgrind.out> <target function prefix> <host object name>...
+usage: callgrind_cost.py <callgrind.out> <target prefixes, joined by +> <host object name>...
+The calls printed are those of the first target.
 """
 import os
 import sys
 
 
 def main():
-    path, target, host_names = sys.argv[1], sys.argv[2], set(sys.argv[3:])
+    path, targets, host_names = sys.argv[1], sys.argv[2].split("+"), set(sys.argv[3:])
     total = None
     arcs = []  # (caller, callee, count, cost); a function is (object, name)
     ob = fn = cob = cfn = None
@@ -62,7 +63,7 @@ def main():
     for caller, callee, _, _ in arcs:
         callees.setdefault(caller, set()).add(callee)
     under = set()
-    stack = [c for _, c, _, _ in arcs if c[1] and c[1].startswith(target)]
+    stack = [c for _, c, _, _ in arcs if c[1] and c[1].startswith(tuple(targets))]
     while stack:
         func = stack.pop()
         if func in under or is_host(func):
@@ -74,7 +75,7 @@ def main():
                     if caller in under and not is_host(caller) and not is_stb(caller)
                     and (is_host(callee) or is_stb(callee)))
     calls = sum(count for caller, callee, count, _ in arcs
-                if callee[1] and callee[1].startswith(target) and caller not in under)
+                if callee[1] and callee[1].startswith(targets[0]) and caller not in under)
     allocs = sum(count for caller, callee, count, _ in arcs
                  if caller in under and not is_allocator(caller[1]) and is_allocator(callee[1]))
     print((total or 0) - host_cost, calls, allocs)
