@@ -424,3 +424,22 @@ TEST(EmbeddedTexture, ImageBytesDecodedPerModelAreBounded) {
     }
     EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 'big'"), int(200 - decodable));
 }
+
+TEST(EmbeddedTexture, OnlyPngAndJpegImagesAreModelTextures) {
+    // A BMP decodes as the button image (an image file) but is no texture type of a model.
+    const fixture::Image image = fixture::PatternImage(2, 2, 3);
+    fixture::GltfBuilder b;
+    const int png = b.AddTexture(b.AddImage(fixture::EncodePng(image), "png"));
+    const int jpeg = b.AddTexture(b.AddImage(fixture::EncodeJpg(image), "jpeg"));
+    const int bmp = b.AddTexture(b.AddImage(fixture::EncodeBmp(image), "bmp"));
+    Host h;
+    StartWithModel(h, ModelUsing(b, {png, jpeg, bmp}));
+    ASSERT_EQ(Meshes(h).size(), 3u);
+    EXPECT_NE(Meshes(h)[0].texture, nullptr);
+    EXPECT_NE(Meshes(h)[1].texture, nullptr);
+    EXPECT_EQ(Meshes(h)[2].texture, nullptr);
+    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'bmp'"));
+    EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 'png'") +
+                  h.CountLogged("Korvex: Failed to decode embedded GLB texture 'jpeg'"),
+              0);
+}
