@@ -16,8 +16,7 @@
 #include <string>
 
 #include "aml/aml_host.h"
-#include "support/gltf_builder.h"
-#include "support/image_writer.h"
+#include "assets/default_assets.h"  // the device and rope models, the button image
 #include "world/host.h"
 
 namespace {
@@ -39,53 +38,6 @@ constexpr float kStandstill = 0.02f;      // below this the police car stops and
 constexpr int kFloorItAfterStop = 10;     // frames the car ahead waits once the police stops
 constexpr float kFloorItForce = 420.0f;   // the car ahead at full throttle, more than the rope
 constexpr float kSuspectMass = 1300.0f;
-
-// A small device model: a fixed frame, a net on the arm, and a flap that flips over as the
-// arm lowers (the node names give the parts their motion: "net" swings, "004" flips).
-std::string DeviceModel() {
-    fixture::GltfBuilder b;
-    fixture::Primitive frame;
-    frame.positions = {-0.9f, 0.0f, 0.0f, 0.9f, 0.0f, 0.0f, 0.9f, 0.15f, 0.0f, -0.9f, 0.15f, 0.0f};
-    frame.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    frame.indices = {0, 1, 2, 0, 2, 3};
-    b.AddNode("bumper_frame", b.AddMesh("frame", {frame}));
-    fixture::Primitive net;
-    net.positions = {-0.6f, 0.0f, 0.1f, 0.6f, 0.0f, 0.1f, 0.6f, 0.0f, 0.9f, -0.6f, 0.0f, 0.9f};
-    net.normals = {0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0};
-    net.indices = {0, 1, 2, 0, 2, 3};
-    b.AddNode("korvex_net", b.AddMesh("net", {net}));
-    fixture::Primitive flap;
-    flap.positions = {-0.3f, 0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.3f, 0.25f, 0.0f, -0.3f, 0.25f, 0.0f};
-    flap.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    flap.indices = {0, 1, 2, 0, 2, 3};
-    b.AddNode("korvex_net.004", b.AddMesh("flap", {flap}));
-    return b.Glb();
-}
-
-// A rope model: one textured tube segment (loaded and reported; the rope drawn between the
-// cars is the library's own procedural tube).
-std::string RopeModel() {
-    fixture::GltfBuilder b;
-    fixture::Primitive tube;
-    for (int k = 0; k < 2; ++k)
-        for (int m = 0; m < 4; ++m) {
-            const float a = float(m) * 1.5707964f;
-            tube.positions.insert(tube.positions.end(), {0.03f * std::cos(a), float(k), 0.03f * std::sin(a)});
-            tube.normals.insert(tube.normals.end(), {std::cos(a), 0.0f, std::sin(a)});
-            tube.texcoords.insert(tube.texcoords.end(), {0.25f * float(m), float(k)});
-        }
-    for (uint32_t m = 0; m < 4; ++m) {
-        const uint32_t n = (m + 1) % 4;
-        tube.indices.insert(tube.indices.end(), {m, n, 4 + n, m, 4 + n, 4 + m});
-    }
-    const uint8_t tan[4] = {200, 150, 60, 255};
-    fixture::Material braid;
-    braid.name = "braid";
-    braid.baseColourTexture = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(4, 4, 4, tan)), "braid"));
-    tube.material = b.AddMaterial(braid);
-    b.AddNode("rope", b.AddMesh("rope", {tube}));
-    return b.Glb();
-}
 
 // What the library drew in one frame: the rope is its one 189-vertex, 960-index batch,
 // every other batch a device mesh.
@@ -164,16 +116,10 @@ int RunChase(host::Host& host) {
     host::Game& g = host.game;
     host::SpriteDraw lastButton{};
     bool buttonSeen = false;
-    host.PutStorageFile(
-        "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
-        DeviceModel());
-    host.PutStorageFile(
-        "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/rope.glb",
-        RopeModel());
-    // The button image: a small pattern, found in the first folder the HUD searches.
-    host.PutStorageFile(
-        "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex_button.png",
-        fixture::EncodePng(fixture::PatternImage(64, 64, 4)));
+    const std::string folder = "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/";
+    host.PutStorageFile(folder + assets::kDeviceFile, assets::DeviceGlb());
+    host.PutStorageFile(folder + assets::kRopeFile, assets::RopeGlb());
+    host.PutStorageFile(folder + assets::kButtonFile, assets::ButtonPng());
     g.SetTimeMs(kStartMs);
     g.SetFrameMs(kFrameMs);
     g.InitGame();

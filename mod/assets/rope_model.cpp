@@ -2,17 +2,18 @@
 // drawable game-axis vertices once. It is loaded at the end of a device model load and
 // reported; the rope between the cars is drawn procedurally, not from this list.
 //
-//   LoadKorvexModel -> LoadRopeModel -> OpenModelFile (probe, parse, buffers)
+//   LoadKorvexModel -> LoadRopeModel -> OpenModelFile (probe, known to fail?, parse, buffers)
 //                                    -> ExtractGlbMeshes -> game axes, opaque white
 //   UnloadKorvexModel -> UnloadRopeModel -> textures, meshes, document
 #include "assets/model_assets.h"
+#include "game/korvex_system.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/korvex_system.h"
 
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_RopeMeshes;
 tinygltf::Model* g_pRopeGltf = nullptr;
 bool g_bRopeLoaded = false;
+ModelSearch g_RopeSearch;
 
 namespace {
 
@@ -33,13 +34,10 @@ const ModelFileMessages kRopeMessages = {
 // The rope has no pose: GLB (x, y, z) becomes game (x, -z, y) once, in opaque white (the
 // file's colours and factors do not tint it); texture coordinates stay as read.
 void MakeDrawable(GlbMesh& mesh) {
-    const size_t n = mesh.restVertices.size() < mesh.vertices.size() ? mesh.restVertices.size()
-                                                                     : mesh.vertices.size();
+    PoseRestMesh(mesh);
+    const size_t n = PosableVertices(mesh);
     for (size_t i = 0; i < n; ++i) {
-        const GlbRestVertex& r = mesh.restVertices[i];
         RxObjSpace3DVertex& v = mesh.vertices[i];
-        v.pos = {r.x, -r.z, r.y};
-        v.normal = {r.nx, -r.nz, r.ny};
         v.color[0] = v.color[1] = v.color[2] = v.color[3] = 255;
     }
 }
@@ -48,10 +46,11 @@ void MakeDrawable(GlbMesh& mesh) {
 
 void KorvexSystem::LoadRopeModel() {
     if (g_bRopeLoaded && !g_RopeMeshes.empty()) return;
-    tinygltf::Model* doc = OpenModelFile(kRopePaths, kRopeMessages);
+    tinygltf::Model* doc = OpenModelFile(kRopePaths, kRopeMessages, g_RopeSearch);
     if (!doc) return;
 
     ExtractGlbMeshes(*doc, g_RopeMeshes);
+    NoteModelMeshes(g_RopeSearch, g_RopeMeshes.empty());
     for (GlbMesh& mesh : g_RopeMeshes) MakeDrawable(mesh);
     // The meshes point into the document, so it is kept; an earlier one goes now.
     if (g_pRopeGltf) GltfFree(g_pRopeGltf);

@@ -1,16 +1,16 @@
 #pragma once
-// Drawing the device and the rope.
+// Drawing the rope: its generated texture.
 #include <cstdint>
 
 #include "game/host_types.h"
 
-// Poses g_BumperMeshes for a deploy progress (0 stowed, 1 deployed).
-void ApplyDeployPose(float progress);
-
 // The generated rope texture; created on first use, retried while creation fails.
 RwTexture* GetRopeTexture();
 extern RwTexture* g_pRopeTexture;
-// Destroys the rope texture (the model unload); the next rope frame makes it anew.
+// Its 128 x 128 pattern while the host refuses the texture; null once it is made.
+extern uint8_t* g_pRopePixels;
+// Destroys the rope texture and any kept pattern (the model unload); the next rope frame
+// makes it anew.
 void ReleaseRopeTexture();
 // The braided pattern into 128 x 128 RGBA pixels (65536 bytes).
 void FillRopePattern(uint8_t* pixels);

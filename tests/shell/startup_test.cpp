@@ -155,7 +155,7 @@ TEST(Startup, StoredValuesFeedTheFieldsAndNothingIsLost) {
     EXPECT_FLOAT_EQ(h.Korvex<float>("m_fSpringStrength"), 70.0f);
     EXPECT_FLOAT_EQ(h.Korvex<float>("m_fSnareRadius"), 2.5f);
     EXPECT_TRUE(h.Korvex<bool>("m_bPoliceOnly"));     // "2": non-zero integer
-    EXPECT_FALSE(h.Korvex<bool>("m_bBurstTyre"));     // a word reads as 0
+    EXPECT_TRUE(h.Korvex<bool>("m_bBurstTyre"));      // "true" reads as 1
     EXPECT_FALSE(h.Korvex<bool>("m_bLockRearWheel"));  // "0.7": integer 0
     EXPECT_FALSE(h.Korvex<bool>("m_bAlwaysMounted"));
     EXPECT_FALSE(h.Korvex<bool>("m_bBumperAttached"));
@@ -165,6 +165,26 @@ TEST(Startup, StoredValuesFeedTheFieldsAndNothingIsLost) {
     const std::string store = h.StoreText();
     for (const char* kept : {"ButtonX = 600.5\n", "BurstTyreOnSnare = true\n", "DeploySpeed = fast\n",
                              "[Other]\nKeepMe = yes please\n", "ButtonY = 220.000000\n"})
+        EXPECT_NE(store.find(kept), std::string::npos) << kept;
+}
+
+TEST(Startup, HandEditedValuesReadAsAPlayerMeansThem) {
+    Host h;
+    WriteStore(h,
+               "[UI]\nButtonSize = 0x40\n"
+               "[Physics]\nRestLength = inf\nMaxBreakLength = nan\nSnareRadius = 1.5m\n"
+               "[Settings]\nPoliceVehiclesOnly = True\nBurstTyreOnSnare = FALSE\nLockRearWheel = off\n");
+    h.Start();
+    EXPECT_FLOAT_EQ(h.Var<float>("g_fButtonSize"), 0.0f);          // hex is not read
+    EXPECT_FLOAT_EQ(h.Korvex<float>("m_fRestLength"), 0.0f);       // neither is inf
+    EXPECT_FLOAT_EQ(h.Korvex<float>("m_fMaxBreakLength"), 45.0f);  // nor nan: 0, below 35
+    EXPECT_FLOAT_EQ(h.Korvex<float>("m_fSnareRadius"), 1.5f);
+    EXPECT_TRUE(h.Korvex<bool>("m_bPoliceOnly"));
+    EXPECT_FALSE(h.Korvex<bool>("m_bBurstTyre"));
+    EXPECT_FALSE(h.Korvex<bool>("m_bLockRearWheel"));  // only true and false are words
+    // The texts stay as the player wrote them.
+    const std::string store = h.StoreText();
+    for (const char* kept : {"PoliceVehiclesOnly = True\n", "MaxBreakLength = nan\n"})
         EXPECT_NE(store.find(kept), std::string::npos) << kept;
 }
 
@@ -312,8 +332,8 @@ TEST(Startup, BindingsResolveOnceAndAMissingOneStaysNull) {
     EXPECT_NE(h.Var<void*>("_ZN9CPhysical24FuncProxy_ApplyMoveForceE"), nullptr);
     EXPECT_NE(h.Var<void*>("OS_ScreenGetWidth"), nullptr);
     EXPECT_NE(h.Var<void*>("RwRasterUnlock"), nullptr);
-    // One handle request for all bindings at load, one more asked directly by OnModLoad.
-    EXPECT_EQ(aml_host::Calls().findLibraryHandle, 2);
-    // The base: asked directly by OnModLoad, then once for the slot events.
-    EXPECT_EQ(aml_host::Calls().findLibraryBase, 2);
+    // One handle request for all bindings at load; OnModLoad reuses it.
+    EXPECT_EQ(aml_host::Calls().findLibraryHandle, 1);
+    // The base: asked once by OnModLoad and kept for the slot events and value proxies.
+    EXPECT_EQ(aml_host::Calls().findLibraryBase, 1);
 }

@@ -1,5 +1,6 @@
 #include "support/gltf_builder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace fixture {
@@ -20,6 +21,10 @@ void Put32(std::string& out, uint32_t v) {
 }
 
 const char* IndexType() { return "SCALAR"; }
+
+// Buffer view targets.
+constexpr int kArrayBuffer = 34962;
+constexpr int kElementArrayBuffer = 34963;
 
 }  // namespace
 
@@ -135,12 +140,32 @@ int GltfBuilder::AddMesh(const std::string& name, const std::vector<Primitive>& 
     json prims = json::array();
     for (const Primitive& p : primitives) {
         json attributes = json::object();
-        if (!p.positions.empty()) attributes["POSITION"] = AddFloatAccessor(p.positions, "VEC3");
+        if (!p.positions.empty()) {
+            const int accessor = AddFloatAccessor(p.positions, "VEC3");
+            attributes["POSITION"] = accessor;
+            if (validatorMetadata_) {
+                json lo = json::array(), hi = json::array();
+                for (size_t c = 0; c < 3; ++c) {
+                    float a = p.positions[c], z = p.positions[c];
+                    for (size_t i = c; i < p.positions.size(); i += 3)
+                        a = std::min(a, p.positions[i]), z = std::max(z, p.positions[i]);
+                    lo.push_back(a), hi.push_back(z);
+                }
+                accessors_[accessor]["min"] = lo;
+                accessors_[accessor]["max"] = hi;
+            }
+        }
         if (!p.normals.empty()) attributes["NORMAL"] = AddFloatAccessor(p.normals, "VEC3");
         if (!p.texcoords.empty()) attributes["TEXCOORD_0"] = AddFloatAccessor(p.texcoords, "VEC2");
         if (!p.colours.empty())
             attributes["COLOR_0"] =
                 AddFloatAccessor(p.colours, p.colourComponents == 3 ? "VEC3" : "VEC4");
+        if (validatorMetadata_)
+            for (const auto& a : attributes.items()) {
+                const json& accessor = accessors_[a.value().get<int>()];
+                if (accessor.contains("bufferView"))
+                    bufferViews_[accessor["bufferView"].get<int>()]["target"] = kArrayBuffer;
+            }
         for (const auto& extra : p.extraAttributes) attributes[extra.first] = extra.second;
         json prim = {{"attributes", attributes}};
         if (p.mode != 4) prim["mode"] = p.mode;
@@ -150,6 +175,7 @@ int GltfBuilder::AddMesh(const std::string& name, const std::vector<Primitive>& 
                               : p.indexComponentType == kUnsignedInt   ? U32Bytes(p.indices)
                                                                        : U16Bytes(p.indices);
             prim["indices"] = AddAccessor(bytes, p.indexComponentType, IndexType(), p.indices.size());
+            if (validatorMetadata_) bufferViews_.back()["target"] = kElementArrayBuffer;
         }
         prims.push_back(prim);
     }

@@ -74,6 +74,10 @@ public:
     void AddChild(int parent, int child);
     int AddScene(const std::vector<int>& nodes);
     void SetDefaultScene(int scene) { defaultScene_ = scene; }
+    // Also write what the library does not read but a glTF validator asks for: min and max
+    // of every POSITION accessor, and the target (vertices or indices) of every mesh
+    // buffer view. Set before AddMesh.
+    void SetValidatorMetadata(bool on) { validatorMetadata_ = on; }
 
     // The document; its one buffer (if any) has no uri: the GLB's own binary chunk.
     nlohmann::json Json() const;
@@ -96,6 +100,7 @@ private:
     nlohmann::json nodes_ = nlohmann::json::array();
     nlohmann::json scenes_ = nlohmann::json::array();
     int defaultScene_ = -1;
+    bool validatorMetadata_ = false;
 };
 
 // A GLB file from a document and its binary chunk (no chunk when `bin` is empty).
