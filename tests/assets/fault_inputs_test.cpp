@@ -49,7 +49,8 @@ std::vector<std::string> FaultFiles(const std::string& room) {
     std::vector<std::string> names;
     const std::string dir = std::string(KORVEX_FUZZ_CORPUS) + "/" + room;
     if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
+        // The 64-bit form: a 32-bit readdir gives up on an inode number past 32 bits.
+        while (dirent64* e = readdir64(d)) {
             const std::string name = e->d_name;
             if (name[0] != '.' && !std::regex_match(name, std::regex("[0-9a-f]{40}"))) names.push_back(name);
         }
