@@ -40,13 +40,14 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    Result Inspect(const std::string& bytes) {
+    Result Inspect(const std::string& bytes, bool pictures = false) {
         const fs::path model = dir_ / "korvex.glb";
         std::ofstream(model, std::ios::binary) << bytes;
         inspect::Options options;
         options.model = model.string();
         options.out = (dir_ / "pictures").string();
         options.validator = false;
+        options.pictures = pictures;
         char* text = nullptr;
         size_t size = 0;
         FILE* out = open_memstream(&text, &size);
@@ -102,7 +103,7 @@ TEST_F(InspectTest, NamesTheKindAndTheRuleOfEachPart) {
     EXPECT_NE(run.report.find("Korvex: GLB loaded successfully! Meshes=7"), std::string::npos) << run.report;
 }
 
-TEST_F(InspectTest, WarnsOnWrappedIndicesAnIndexPastTheVerticesAndTheWrongUnits) {
+TEST_F(InspectTest, WarnsOfWhatAModelMakerMustFixWithTheNodeItConcerns) {
     struct Case {
         const char* what;
         std::string model;
@@ -138,6 +139,34 @@ TEST_F(InspectTest, WarnsOnWrappedIndicesAnIndexPastTheVerticesAndTheWrongUnits)
         b.SetDefaultScene(b.AddScene({body, arm}));
         cases.push_back({"100 m", b.Glb(), "", "the model is 100.0 m across, far larger than a bumper: likely the wrong units"});
     }
+    {
+        fixture::GltfBuilder b;
+        fixture::Primitive lines = Square(0, 0);
+        lines.mode = 1;
+        const int body = b.AddNode("frame", b.AddMesh("frame", {Square(0.2f, 0), lines}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({"lines", b.Glb(), "frame", "frame #1 left out: not triangles (mode 1: lines)"});
+    }
+    for (bool byUri : {true, false}) {
+        fixture::GltfBuilder b;
+        fixture::Material m;
+        m.baseColourTexture = b.AddTexture(byUri ? b.AddImageUri("paint.png", "paint") : b.AddImage("not a picture", "paint"));
+        fixture::Primitive painted = Square(0, 0);
+        painted.texcoords = {0, 0, 1, 0, 1, 1, 0, 1};
+        painted.material = b.AddMaterial(m);
+        const int body = b.AddNode("frame", b.AddMesh("frame", {painted}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({byUri ? "image by URI" : "corrupt image", b.Glb(), "frame",
+                         byUri ? "not decoded: images given by URI are not decoded"
+                               : "not decoded: the decoder refused it (not PNG or JPEG data)"});
+    }
+    {
+        fixture::GltfBuilder b;
+        b.SetDefaultScene(b.AddScene({b.AddNode("frame", b.AddMesh("frame", {Square(0, 0)}))}));
+        cases.push_back({"no arm", b.Glb(), "", "no arm part: nothing will move"});
+    }
     for (const Case& c : cases) {
         const Result run = Inspect(c.model);
         EXPECT_EQ(run.code, 0) << c.what;
@@ -168,7 +197,7 @@ TEST_F(InspectTest, ExitsNonZeroWhenTheLibraryCannotLoadTheFile) {
 }
 
 TEST_F(InspectTest, TheProjectsOwnModelGivesItsPartsAndEveryPicture) {
-    const Result run = Inspect(assets::DeviceGlb());
+    const Result run = Inspect(assets::DeviceGlb(), true);
     EXPECT_EQ(run.code, 0) << run.report;
     EXPECT_NE(Row(run.report, "bumper_frame").find(" body "), std::string::npos) << run.report;
     EXPECT_NE(Row(run.report, "korvex_net").find(" arm "), std::string::npos) << run.report;

@@ -200,8 +200,9 @@ std::vector<FilePrimitive> WalkPrimitives(const inspect::GltfFile& file) {
 }
 
 // Where a glTF texture's image comes from, and its format by its first bytes.
-std::string ImageSource(const inspect::GltfFile& file, int texture, bool* byUri) {
+std::string ImageSource(const inspect::GltfFile& file, int texture, bool* byUri, std::string* format) {
     *byUri = false;
+    *format = "?";
     const json& textures = ArrayAt(file.doc, "textures");
     if (texture < 0 || size_t(texture) >= textures.size()) return "no such texture";
     const int source = IntAt(textures[texture], "source");
@@ -217,17 +218,16 @@ std::string ImageSource(const inspect::GltfFile& file, int texture, bool* byUri)
     }
     const int view = IntAt(image, "bufferView");
     const json& views = ArrayAt(file.doc, "bufferViews");
-    std::string format = "?";
     if (view >= 0 && size_t(view) < views.size()) {
         const int buffer = IntAt(views[view], "buffer");
         const size_t offset = size_t(std::max(0, IntAt(views[view], "byteOffset", 0)));
         if (buffer >= 0 && size_t(buffer) < file.buffers.size() && offset + 4 <= file.buffers[buffer].size()) {
             const std::string head = file.buffers[buffer].substr(offset, 4);
-            format = head.compare(1, 3, "PNG") == 0 ? "PNG" : uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xD8 ? "JPEG"
+            *format = head.compare(1, 3, "PNG") == 0 ? "PNG" : uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xD8 ? "JPEG"
                    : head.compare(0, 2, "BM") == 0 ? "BMP" : "not PNG or JPEG data";
         }
     }
-    return label + ", " + format + " in buffer view " + std::to_string(view);
+    return label + ", " + *format + " in buffer view " + std::to_string(view);
 }
 
 struct Warning {
@@ -371,6 +371,7 @@ bool ParseArguments(int argc, const char* const* argv, Options* opt) {
         const std::string a = argv[i];
         if ((a == "--rope" || a == "--out") && i + 1 < argc) (a == "--rope" ? opt->rope : opt->out) = argv[++i];
         else if (a == "--no-validator") opt->validator = false;
+        else if (a == "--no-pictures") opt->pictures = false;
         else if (a.size() && a[0] != '-' && opt->model.empty()) opt->model = a;
         else return false;
     }
@@ -478,7 +479,8 @@ int Inspect(const Options& opt, FILE* out) {
         std::string texture = "none";
         bool byUri = false;
         if (p.texture >= 0) {
-            const std::string source = ImageSource(file, p.texture, &byUri);
+            std::string format;
+            const std::string source = ImageSource(file, p.texture, &byUri, &format);
             if (m.texture) {
                 const auto* t = reinterpret_cast<const host::Texture*>(m.texture);
                 const host::RasterInfo* r = s.g.Raster(t->raster);
@@ -490,7 +492,7 @@ int Inspect(const Options& opt, FILE* out) {
                 const int src = IntAt(ArrayAt(file.doc, "textures").size() > size_t(p.texture) ? ArrayAt(file.doc, "textures")[p.texture] : json(), "source");
                 const std::string name = src >= 0 && size_t(src) < images.size() ? StringAt(images[src], "name") : "";
                 if (!byUri && decodeFailed.count(name.empty() ? "unnamed" : name))
-                    why = "the decoder refused it (" + source.substr(source.rfind(", ") + 2) + ")";
+                    why = "the decoder refused it (" + format + ")";
                 if (source.find("has no image") != std::string::npos) why = source;
                 texture = "not decoded: " + why;
                 warnings.push_back({nodeLabel, "texture " + std::to_string(p.texture) + " (" + source + ") " + texture});
@@ -541,6 +543,7 @@ int Inspect(const Options& opt, FILE* out) {
                                               (frameBox.hi[1] - frameBox.lo[1]) * (frameBox.hi[1] - frameBox.lo[1]) +
                                               (frameBox.hi[2] - frameBox.lo[2]) * (frameBox.hi[2] - frameBox.lo[2]));
         for (const PoseShot& pose : poses) {
+            if (!opt.pictures) break;
             Pose(s, pose.progress);
             for (const View& view : kViews) {
                 Picture pic{Fmt("device_%s_%s.png", pose.name, view.name), picture::Canvas(kPictureW, kPictureH, kSky)};
@@ -551,13 +554,15 @@ int Inspect(const Options& opt, FILE* out) {
         Pose(s, 0.0f);
 
         // The rope: a second car's rear wheel at the lowered arm, snared by the library's
-        // own search; then pulled to 3.2 m, under the rope's rest length, so it sags.
+        // own search; then moved 2.4 m on, the rope still under its 4 m rest length, so it
+        // sags.
         host::VehicleSpec car;
         car.model = 445;
         car.pos = {0.3f, nose.y + spec.col.bboxMax.y + 0.12f - car.col.bboxMin.y, nose.z};
-        host::Vehicle* suspect = s.g.AddVehicle(car);
-        Pose(s, 1.0f);
-        if (s.host.Korvex<int32_t>("m_State") == 2) {
+        host::Vehicle* suspect = opt.pictures ? s.g.AddVehicle(car) : nullptr;
+        if (suspect) Pose(s, 1.0f);
+        const bool snared = suspect && s.host.Korvex<int32_t>("m_State") == 2;
+        if (snared) {
             s.g.SetPosition(suspect, {0.3f, car.pos.y + 2.4f, car.pos.z});
             s.g.ClearDrawRecords();
             s.g.Frame();
@@ -574,7 +579,7 @@ int Inspect(const Options& opt, FILE* out) {
                                    {{s.police, kPoliceCar}, {suspect, kOtherCar}}, mid);
                 pictures.push_back(std::move(pic));
             }
-        } else {
+        } else if (suspect) {
             warnings.push_back({"", "the rope scene did not snare (no rope pictures)"});
         }
     }

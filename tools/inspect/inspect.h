@@ -10,9 +10,11 @@ struct Options {
     std::string rope;                   // a rope model; empty: the project's default
     std::string out = "korvex-inspect"; // where the pictures go
     bool validator = true;              // also run the Khronos validator (Node.js)
+    bool pictures = true;               // draw and write the pictures
 };
 
-// From korvex_inspect's arguments: FILE.glb [--rope ROPE.glb] [--out DIR] [--no-validator].
+// From korvex_inspect's arguments: FILE.glb [--rope ROPE.glb] [--out DIR] [--no-validator]
+// [--no-pictures].
 bool ParseArguments(int argc, const char* const* argv, Options* options);
 
 // Writes the report to `out` and the pictures to options.out. Returns 0 when the library
