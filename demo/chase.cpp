@@ -40,6 +40,7 @@ constexpr float kStandstill = 0.02f;      // below this the police car stops and
 constexpr int kFloorItAfterStop = 10;     // frames the car ahead waits once the police stops
 constexpr float kFloorItForce = 420.0f;   // the car ahead at full throttle, more than the rope
 constexpr float kSuspectMass = 1300.0f;
+constexpr float kNearBreak = 0.9f;        // rope length, of the break length, worth a picture
 
 // What the library drew in one frame: the rope is its one 189-vertex, 960-index batch,
 // every other batch a device mesh.
@@ -295,9 +296,11 @@ int RunChase(host::Host& host, const ChaseOptions& options) {
                              : f == snap.frame ? "snapped"
                              : nullptr;
             if (f == snap.frame && ropeShot) shots.Keep(f - 1, "stretched", lastRope);
-            if (what || state == 2) {
+            // The last frame before the snap is kept from those near the break length.
+            const bool nearSnap = state == 2 && RopeLength(g, car, target, snaredWheel) > kNearBreak * limit;
+            if (what || nearSnap) {
                 picture::Canvas now = shots.Draw();
-                if (state == 2) lastRope = now, ropeShot = true;
+                if (nearSnap) lastRope = now, ropeShot = true;
                 if (what) shots.Keep(f, what, std::move(now));
             }
         }

@@ -1,7 +1,7 @@
 # Runs the demo with --frames into a fresh OUT and checks the pictures it names are there.
 file(REMOVE_RECURSE ${OUT})
-separate_arguments(emulator UNIX_COMMAND "${EMULATOR}")
-execute_process(COMMAND ${emulator} ${DEMO} --frames ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE text)
+# EMULATOR: the target's emulator command as a list (empty when the demo runs natively).
+execute_process(COMMAND ${EMULATOR} ${DEMO} --frames ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE text)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the demo failed (${rc}):\n${text}")
 endif()

@@ -357,7 +357,7 @@ void DrawGround(Canvas& canvas, const Camera& camera, const host::Game& game, Ve
 
 void DrawScene(Canvas& canvas, const Camera& camera, const host::Game& game, const std::vector<Car>& cars,
                Vec3 groundCentre, bool shadeFaces) {
-    constexpr float kGroundHalf = 60.0f, kGroundStep = 1.5f;
+    constexpr float kGroundHalf = 60.0f, kGroundStep = 2.0f;
     DrawGround(canvas, camera, game, groundCentre, kGroundHalf, kGroundStep);
     host::Game& g = const_cast<host::Game&>(game);  // the lookups below only read
     for (const Car& car : cars) {
