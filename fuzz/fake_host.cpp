@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/host_calls.h"
 #include "game/host_types.h"
-#include "snare/host_calls.h"
 
 extern "C" int __android_log_write(int, const char*, const char*) { return 1; }
 

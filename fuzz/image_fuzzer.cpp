@@ -7,7 +7,7 @@
 #include "assets/image_decode.h"
 #include "assets/model_assets.h"
 #include "fake_host.h"
-#include "snare/host_calls.h"
+#include "game/host_calls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool installed = (FakeHostInstall(), true);

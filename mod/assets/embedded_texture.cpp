@@ -5,8 +5,8 @@
 
 #include "assets/image_decode.h"
 #include "assets/model_assets.h"
+#include "game/host_calls.h"
 #include "shell/logger.h"
-#include "snare/host_calls.h"
 
 RwTexture* DecodeEmbeddedTexture(const tinygltf::Model& doc, const tinygltf::Image& image,
                                  int64_t* pixelBudget, uint64_t* byteBudget) {

@@ -10,8 +10,8 @@
 #include <tiny_gltf.h>
 
 #include "assets/model_assets.h"
+#include "game/host_calls.h"
 #include "shell/logger.h"
-#include "snare/host_calls.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Drawable meshes taken from a glTF model, and the two model lists.
+// Drawable meshes taken from a glTF model, the two model lists, and the device's pose.
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +27,35 @@ struct GlbMesh {
     RwTexture* texture = nullptr;
 };
 
+// ---------------------------------------------------------------------------------------
+// Axes
+// ---------------------------------------------------------------------------------------
+// GLB axes (+Y up) to the game's (+Z up): (x, y, z) becomes (x, -z, y).
+inline CVector GlbToGame(float x, float y, float z) { return {x, -z, y}; }
+
+// A GLB point turned by (c, s) on the (Y, Z) plane, y' = c*y - s*z and z' = s*y + c*z, in
+// game axes (x, -z', y'); -z' is written -s*y - c*z, which rounds the same.
+inline CVector GlbTurnedToGame(float x, float y, float z, float c, float s) {
+    return {x, -s * y - c * z, c * y - s * z};
+}
+
+// Vertices a mesh can pose: those with both a rest and a drawable copy.
+inline size_t PosableVertices(const GlbMesh& mesh) {
+    return mesh.restVertices.size() < mesh.vertices.size() ? mesh.restVertices.size()
+                                                           : mesh.vertices.size();
+}
+
+// ---------------------------------------------------------------------------------------
+// Poses (assets/deploy_pose.cpp)
+// ---------------------------------------------------------------------------------------
+// Poses g_BumperMeshes for a deploy progress (0 stowed, 1 deployed).
+void ApplyDeployPose(float progress);
+// A mesh's rest positions and normals, unturned, in game axes.
+void PoseRestMesh(GlbMesh& mesh);
+
+// ---------------------------------------------------------------------------------------
+// The lists
+// ---------------------------------------------------------------------------------------
 extern std::vector<GlbMesh> g_BumperMeshes;
 extern tinygltf::Model* g_pBumperGltf;
 extern std::vector<GlbMesh> g_RopeMeshes;

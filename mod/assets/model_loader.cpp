@@ -7,11 +7,11 @@
 
 #include "assets/model_assets.h"
 #include "assets/storage.h"
+#include "game/host_calls.h"
+#include "game/korvex_system.h"
 #include "render/render.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/host_calls.h"
-#include "snare/korvex_system.h"
 
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_BumperMeshes;
 tinygltf::Model* g_pBumperGltf = nullptr;

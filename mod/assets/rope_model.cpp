@@ -6,9 +6,9 @@
 //                                    -> ExtractGlbMeshes -> game axes, opaque white
 //   UnloadKorvexModel -> UnloadRopeModel -> textures, meshes, document
 #include "assets/model_assets.h"
+#include "game/korvex_system.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/korvex_system.h"
 
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_RopeMeshes;
 tinygltf::Model* g_pRopeGltf = nullptr;
@@ -33,13 +33,10 @@ const ModelFileMessages kRopeMessages = {
 // The rope has no pose: GLB (x, y, z) becomes game (x, -z, y) once, in opaque white (the
 // file's colours and factors do not tint it); texture coordinates stay as read.
 void MakeDrawable(GlbMesh& mesh) {
-    const size_t n = mesh.restVertices.size() < mesh.vertices.size() ? mesh.restVertices.size()
-                                                                     : mesh.vertices.size();
+    PoseRestMesh(mesh);
+    const size_t n = PosableVertices(mesh);
     for (size_t i = 0; i < n; ++i) {
-        const GlbRestVertex& r = mesh.restVertices[i];
         RxObjSpace3DVertex& v = mesh.vertices[i];
-        v.pos = {r.x, -r.z, r.y};
-        v.normal = {r.nx, -r.nz, r.ny};
         v.color[0] = v.color[1] = v.color[2] = v.color[3] = 255;
     }
 }

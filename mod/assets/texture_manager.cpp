@@ -9,9 +9,9 @@
 #include "assets/image_decode.h"
 #include "assets/storage.h"
 #include "game/bindings.h"
+#include "game/host_calls.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/host_calls.h"
 
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::map<std::string, RwTexture*> TextureManager::m_LoadedTextures;
 
@@ -19,14 +19,6 @@ namespace {
 
 RwRasterCreateFn s_pfnRasterCreate = nullptr;
 RwRasterLockFn s_pfnRasterLock = nullptr;
-
-// The symbol, then the plain name, then the fixed Thumb entry point from the load base.
-void* ResolveGameFunction(const char* symbol, const char* plainName, uintptr_t offset) {
-    uintptr_t address = aml->FindSymbol(GameHandle(), symbol);
-    if (!address) address = aml->FindSymbol(GameHandle(), plainName);
-    if (!address) address = (GameBase() | 1) + offset;
-    return reinterpret_cast<void*>(address);
-}
 
 }  // namespace
 
@@ -47,10 +39,10 @@ RwTexture* TextureManager::LoadTexture(std::string path, std::string name) {
 
     if (!s_pfnRasterCreate)
         s_pfnRasterCreate = reinterpret_cast<RwRasterCreateFn>(
-            ResolveGameFunction("_Z14RwRasterCreateiiii", "RwRasterCreate", 0x1DAA50));
+            ResolveHostFunction(GameHandle(), GameBase(), kHostRwRasterCreate));
     if (!s_pfnRasterLock)
         s_pfnRasterLock = reinterpret_cast<RwRasterLockFn>(
-            ResolveGameFunction("_Z12RwRasterLockP8RwRasterhi", "RwRasterLock", 0x1DAAF4));
+            ResolveHostFunction(GameHandle(), GameBase(), kHostRwRasterLock));
 
     RwTexture* texture = nullptr;
     RwRaster* raster = s_pfnRasterCreate ? s_pfnRasterCreate(width, height, 32, kRasterTexture8888)

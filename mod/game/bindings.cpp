@@ -2,6 +2,7 @@
 //
 //   static init (events step)  -> ResolveEarlyBindings -> FindLibraryHandle (once), FindSymbol
 //   static init (late step)    -> ResolveLateBindings
+//   ResolveHostFunction        -> symbol, plain name, then base + Thumb offset
 #include "game/bindings.h"
 
 #include <mutex>
@@ -21,6 +22,13 @@ uintptr_t GameBase() {
     return g_pMainGameAddress;
 }
 
+void* ResolveHostFunction(void* handle, uintptr_t base, const HostFunction& function) {
+    uintptr_t address = aml->FindSymbol(handle, function.symbol);
+    if (!address && function.plainName) address = aml->FindSymbol(handle, function.plainName);
+    if (!address) address = (base | 1) + function.offset;
+    return reinterpret_cast<void*>(address);
+}
+
 void* ResolveVariableProxy(uint32_t offset) {
     return *reinterpret_cast<void**>(GameBase() + offset);
 }
@@ -36,8 +44,8 @@ void (*CSprite2d::FuncProxy_Draw)(CSprite2d*, float, float, float, float, const 
 void (*CSprite2d::FuncProxy_dtorCSprite2d)(CSprite2d*) = nullptr;
 uint32_t (*OS_ScreenGetWidth)() = nullptr;
 uint32_t (*OS_ScreenGetHeight)() = nullptr;
-RwTexture* (*RwTextureCreate)(RwRaster*) = nullptr;
-RwRaster* (*RwRasterUnlock)(RwRaster*) = nullptr;
+RwTextureCreateFn RwTextureCreate = nullptr;
+RwRasterUnlockFn RwRasterUnlock = nullptr;
 
 // One row per binding: the global and the game symbol it is resolved from.
 #define KORVEX_EARLY_BINDINGS(X)                                        \
@@ -49,8 +57,8 @@ RwRaster* (*RwRasterUnlock)(RwRaster*) = nullptr;
 #define KORVEX_LATE_BINDINGS(X)                                         \
     X(OS_ScreenGetWidth, "_Z17OS_ScreenGetWidthv")                       \
     X(OS_ScreenGetHeight, "_Z18OS_ScreenGetHeightv")                     \
-    X(RwTextureCreate, "_Z15RwTextureCreateP8RwRaster")                  \
-    X(RwRasterUnlock, "_Z14RwRasterUnlockP8RwRaster")
+    X(RwTextureCreate, kHostRwTextureCreate.symbol)                      \
+    X(RwRasterUnlock, kHostRwRasterUnlock.symbol)
 
 namespace {
 

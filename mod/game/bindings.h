@@ -3,10 +3,11 @@
 // symbol at library load) and value proxies (game variables found through a pointer
 // slot at a fixed offset into the game image, resolved at first use).
 //
-//   library load -> ResolveBindingGroup(early) ... Config ... ResolveBindingGroup(late)
+//   library load -> ResolveEarlyBindings ... Config ... ResolveLateBindings
 //   proxy access -> ValueProxy::Get() -> GameBase() -> FindLibraryBase (once)
 #include <cstdint>
 
+#include "game/host_calls.h"
 #include "game/host_types.h"
 
 // Shared caches of the game library's handle and load base.
@@ -19,8 +20,9 @@ uintptr_t GameBase();   // g_pMainGameAddress, asked of the loader once
 // Free-function bindings (the member-function ones sit on their classes in host_types.h).
 extern uint32_t (*OS_ScreenGetWidth)();
 extern uint32_t (*OS_ScreenGetHeight)();
-extern RwTexture* (*RwTextureCreate)(RwRaster* raster);
-extern RwRaster* (*RwRasterUnlock)(RwRaster* raster);
+// The image-file textures' own two RenderWare bindings, apart from Init's g_pfn pointers.
+extern RwTextureCreateFn RwTextureCreate;
+extern RwRasterUnlockFn RwRasterUnlock;
 
 // ---------------------------------------------------------------------------------------
 // Value proxies

@@ -1,11 +1,8 @@
 #pragma once
-// Drawing the device and the rope.
+// Drawing the rope: its generated texture.
 #include <cstdint>
 
 #include "game/host_types.h"
-
-// Poses g_BumperMeshes for a deploy progress (0 stowed, 1 deployed).
-void ApplyDeployPose(float progress);
 
 // The generated rope texture; created on first use, retried while creation fails.
 RwTexture* GetRopeTexture();

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/host_calls.h"
 #include "render/render.h"
-#include "snare/host_calls.h"
 
 RwTexture* g_pRopeTexture = nullptr;
 

@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "game/host_calls.h"
+#include "game/korvex_system.h"
+#include "game/vector_math.h"
 #include "render/render.h"
-#include "snare/host_calls.h"
-#include "snare/korvex_system.h"
 
 namespace {
 
@@ -48,18 +49,8 @@ constexpr float kUPerSide = 0.25f;  // the texture wraps twice around the tube
 
 constexpr uint32_t kTransformFlags = 25;  // texture coordinates, positions and colours
 
-struct Vec {
-    float x, y, z;
-};
-inline Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vec operator*(Vec a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline float Dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vec Cross(Vec a, Vec b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 // Unit vector, or the fall-back when the length is 0.0001 or less.
-inline Vec NormalOr(Vec v, Vec fallback) {
+inline CVector NormalOr(const CVector& v, const CVector& fallback) {
     const float len = std::sqrt(Dot(v, v));
     if (len <= kZeroLength) return fallback;
     return v * (1.0f / len);
@@ -104,8 +95,6 @@ inline void SetState(int state, uintptr_t value) {
     g_pfnRwRenderStateSet(state, reinterpret_cast<void*>(value));
 }
 
-inline Vec ToVec(const CVector& v) { return {v.x, v.y, v.z}; }
-
 }  // namespace
 
 void KorvexSystem::RenderTether() {
@@ -113,10 +102,10 @@ void KorvexSystem::RenderTether() {
     if (!g_pfnRwIm3DTransform || !g_pfnRwIm3DRenderIndexedPrimitive) return;
 
     // Endpoints.
-    Vec A = ToVec(GetBumperWorldPos(m_pPoliceVeh));
+    CVector A = GetBumperWorldPos(m_pPoliceVeh);
     A.z += kBumperLift;
-    const Vec W = ToVec(GetSuspectWheelWorldPos(m_pSuspectVeh, m_nSnaredWheel));
-    const Vec AW = W - A;
+    const CVector W = GetSuspectWheelWorldPos(m_pSuspectVeh, m_nSnaredWheel);
+    const CVector AW = W - A;
     const float d = std::sqrt(Dot(AW, AW));
     if (d < kShortestRope) return;
 
@@ -125,11 +114,11 @@ void KorvexSystem::RenderTether() {
     const float floorZ = (A.z < W.z ? A.z : W.z) - kFloorBelowLowerEnd;
 
     // Curve.
-    Vec P[kPoints];
+    CVector P[kPoints];
     for (int i = 0; i < kPoints; ++i) {
         const float t = static_cast<float>(i) / kSegments;
-        const Vec L = A * (1.0f - t) + W * t;
-        Vec p = L;
+        const CVector L = A * (1.0f - t) + W * t;
+        CVector p = L;
         if (sag > kNoSag) p.z = L.z - sag * std::sin(kPi * t);
         bool onGround = false;
         if (g_pfnFindGroundZFor3DCoord) {
@@ -146,17 +135,17 @@ void KorvexSystem::RenderTether() {
     }
 
     // Frames, carried along the curve by projection.
-    Vec T[kPoints], N[kPoints], B[kPoints];
+    CVector T[kPoints], N[kPoints], B[kPoints];
     for (int i = 0; i < kPoints; ++i) {
-        const Vec raw = i == 0 ? P[1] - P[0]
+        const CVector raw = i == 0 ? P[1] - P[0]
                         : i == kSegments ? P[kSegments] - P[kSegments - 1]
                                          : P[i + 1] - P[i - 1];
         T[i] = NormalOr(raw, {0, 1, 0});
     }
-    const Vec reference = std::fabs(T[0].z) > kNearVertical ? Vec{1, 0, 0} : Vec{0, 0, 1};
+    const CVector reference = std::fabs(T[0].z) > kNearVertical ? CVector{1, 0, 0} : CVector{0, 0, 1};
     N[0] = NormalOr(Cross(T[0], reference), {1, 0, 0});
     for (int i = 1; i < kPoints; ++i) {
-        const Vec prev = N[i - 1];
+        const CVector prev = N[i - 1];
         N[i] = NormalOr(prev - T[i] * Dot(prev, T[i]), prev);
     }
     for (int i = 0; i < kPoints; ++i) B[i] = NormalOr(Cross(T[i], N[i]), {0, 0, 1});
@@ -177,14 +166,14 @@ void KorvexSystem::RenderTether() {
     for (int k = 0; k < kPoints; ++k) {
         const float v = vPerRing * (static_cast<float>(k) / kSegments);
         for (int m = 0; m < kRing; ++m) {
-            const Vec o = (N[k] * tables.cosTheta[m] + B[k] * tables.sinTheta[m]) * kTubeRadius;
-            const Vec n = o * kInvTubeRadius;
+            const CVector o = (N[k] * tables.cosTheta[m] + B[k] * tables.sinTheta[m]) * kTubeRadius;
+            const CVector n = o * kInvTubeRadius;
             float shade = 0.6f + 0.4f * (0.35f * n.x + 0.35f * n.y + 0.87f * n.z);
             if (shade < 0.25f) shade = 0.25f;
             if (shade > 1.0f) shade = 1.0f;
 
             RxObjSpace3DVertex& out = vertices[kRing * k + m];
-            const Vec pos = P[k] + o;
+            const CVector pos = P[k] + o;
             out.pos = {pos.x, pos.y, pos.z};
             out.normal = {0, 0, 0};
             out.color[0] = static_cast<uint8_t>(baseR * shade);

@@ -44,7 +44,7 @@ extern SettingsMenu* g_pSAUtils;   // null when the settings-menu mod is absent
 // Order in which the library's static state comes into being (GCC init priorities).
 #define KORVEX_INIT_AML 1001            // the loader interface
 #define KORVEX_INIT_EVENTS 1002         // event objects and the first bindings
-#define KORVEX_INIT_EVENT_LISTS 1003    // empty callback lists
+// (the events' callback lists are template statics: empty before anything runs, no step)
 #define KORVEX_INIT_MODINFO 1004
 #define KORVEX_INIT_CONFIG 1005         // creates and loads the store
 #define KORVEX_INIT_LATE_BINDINGS 1006  // the remaining bindings

@@ -4,13 +4,14 @@
 //     tag -> game handle/base -> KorvexSystem::Init -> 19 keys -> Save -> settings tab?
 //     -> hook CVehicle::Render, RenderEffects -> five event subscriptions
 #include "game/bindings.h"
+#include "game/device_settings.h"
 #include "game/events.h"
+#include "game/korvex_system.h"
+#include "settings/settings_tab.h"
 #include "shell/aml.h"
 #include "shell/config.h"
 #include "shell/logger.h"
 #include "shell/mod_info.h"
-#include "snare/korvex_system.h"
-#include "settings/settings_tab.h"
 
 // ---------------------------------------------------------------------------------------
 // Identity
@@ -46,48 +47,12 @@ void HookOf_RenderEffects() {
 // ---------------------------------------------------------------------------------------
 namespace {
 
-// Thumb entry points of the two hooked functions, used when their symbols are missing.
-constexpr uintptr_t kVehicleRenderOffset = 0x5823BC;
-constexpr uintptr_t kRenderEffectsOffset = 0x3F6340;
+// The two hooked functions: symbol, else the Thumb entry point.
+constexpr HostFunction kVehicleRender{"_ZN8CVehicle6RenderEv", nullptr, 0x5823BC};
+constexpr HostFunction kRenderEffects{"_Z13RenderEffectsv", nullptr, 0x3F6340};
 
-float BindFloat(const char* key, float def, const char* section) {
-    ConfigEntry* e = cfg->Bind(key, def, section);
-    return e ? e->GetFloat() : def;
-}
-
-bool BindBool(const char* key, bool def, const char* section) {
-    ConfigEntry* e = cfg->Bind(key, def, section);
-    return e ? e->GetInt() != 0 : def;
-}
-
-void BindSettings() {
-    using K = KorvexSystem;
-    g_fButtonX = BindFloat("ButtonX", g_fButtonX, "UI");
-    g_fButtonY = BindFloat("ButtonY", g_fButtonY, "UI");
-    g_fButtonSize = BindFloat("ButtonSize", g_fButtonSize, "UI");
-    K::m_fRestLength = BindFloat("RestLength", K::m_fRestLength, "Physics");
-    const float breakLength = BindFloat("MaxBreakLength", 45.0f, "Physics");
-    K::m_fMaxBreakLength = breakLength < 35.0f ? 45.0f : breakLength;
-    K::m_fSpringStrength = BindFloat("SpringStrength", 65.0f, "Physics");
-    K::m_fDampingStrength = BindFloat("DampingStrength", 15.0f, "Physics");
-    K::m_fSnareRadius = BindFloat("SnareRadius", K::m_fSnareRadius, "Physics");
-    K::m_bPoliceOnly = BindBool("PoliceVehiclesOnly", K::m_bPoliceOnly, "Settings");
-    K::m_bBurstTyre = BindBool("BurstTyreOnSnare", K::m_bBurstTyre, "Settings");
-    K::m_bLockRearWheel = BindBool("LockRearWheel", K::m_bLockRearWheel, "Settings");
-    K::m_bAlwaysMounted = BindBool("AlwaysMounted", K::m_bAlwaysMounted, "Model");
-    K::m_bBumperAttached = K::m_bAlwaysMounted;
-    K::m_fBumperOffsetX = BindFloat("BumperOffsetX", K::m_fBumperOffsetX, "Model");
-    K::m_fBumperOffsetY = BindFloat("BumperOffsetY", K::m_fBumperOffsetY, "Model");
-    K::m_fBumperOffsetZ = BindFloat("BumperOffsetZ", K::m_fBumperOffsetZ, "Model");
-    K::m_fBumperRotX = BindFloat("BumperRotX", K::m_fBumperRotX, "Model");
-    K::m_fBumperRotY = BindFloat("BumperRotY", K::m_fBumperRotY, "Model");
-    K::m_fBumperRotZ = BindFloat("BumperRotZ", K::m_fBumperRotZ, "Model");
-    K::m_fDeploySpeed = BindFloat("DeploySpeed", K::m_fDeploySpeed, "Model");
-}
-
-uintptr_t HookTarget(void* handle, uintptr_t base, const char* symbol, uintptr_t offset) {
-    uintptr_t address = aml->FindSymbol(handle, symbol);
-    return address ? address : (base | 1) + offset;
+uintptr_t HookTarget(void* handle, uintptr_t base, const HostFunction& function) {
+    return reinterpret_cast<uintptr_t>(ResolveHostFunction(handle, base, function));
 }
 
 }  // namespace
@@ -96,11 +61,11 @@ extern "C" __attribute__((visibility("default"))) void OnModLoad() {
     logger->SetTag("PoliceKorvex");
     logger->Info("Police Korvex Bumper mod loading...");
 
-    void* handle = aml->FindLibraryHandle("libGTASA.so");
-    const uintptr_t base = aml->FindLibraryBase("libGTASA.so");
+    void* handle = GameHandle();
+    const uintptr_t base = GameBase();
     KorvexSystem::Init(handle, static_cast<unsigned int>(base));
 
-    BindSettings();
+    BindDeviceSettings();
     cfg->Save();
 
     g_pSAUtils = static_cast<SettingsMenu*>(GetLoaderInterface("SAUtils"));
@@ -114,14 +79,14 @@ extern "C" __attribute__((visibility("default"))) void OnModLoad() {
     logger->Info("%s", menuMessage);
 
     const uintptr_t renderAt =
-        HookTarget(handle, base, "_ZN8CVehicle6RenderEv", kVehicleRenderOffset);
+        HookTarget(handle, base, kVehicleRender);
     aml->InstallHook(renderAt, reinterpret_cast<void*>(&HookOf_CVehicle_Render),
                      reinterpret_cast<void**>(&CVehicle_Render));
     logger->Info("Police Korvex: Successfully hooked CVehicle::Render at %p!",
                  reinterpret_cast<void*>(renderAt));
 
     const uintptr_t effectsAt =
-        HookTarget(handle, base, "_Z13RenderEffectsv", kRenderEffectsOffset);
+        HookTarget(handle, base, kRenderEffects);
     aml->InstallHook(effectsAt, reinterpret_cast<void*>(&HookOf_RenderEffects),
                      reinterpret_cast<void**>(&RenderEffects));
     logger->Info("Police Korvex: Successfully hooked RenderEffects at %p!",

@@ -2,49 +2,27 @@
 //
 //   OnGameProcess()  (after the game's frame)
 //     -> CopyTouches()
-//     -> layout editing: EditLayout() -> SaveLayout() when the dragging finger lifts
+//     -> layout editing: EditLayout() -> SaveButtonLayout() when the dragging finger lifts
 //        or: live rule -> hit test -> OnButtonTouched() on a new press
 //     -> KorvexSystem::Update()
 //   OnButtonTouched() -> second press within 280 ms: HandleDoubleClick()
-//                     -> otherwise pending; Update() fires HandleSingleClick() later
+//                     -> otherwise pending: Update() -> RunPendingSingleClick()
+//                        -> HandleSingleClick() once the 280 ms have run out
+//   CurrentButtonSquare() (snare_world.h) -> the square the touches hit and the HUD draws
 //
 // Runs every frame; allocates nothing.
-#include "render/render.h"
-#include "shell/config.h"
+#include "assets/glb_mesh.h"  // ApplyDeployPose
+#include "game/device_settings.h"  // SaveButtonLayout
+#include "game/korvex_system.h"
 #include "shell/logger.h"
-#include "snare/korvex_system.h"
 #include "snare/snare_world.h"
 
 namespace {
 
-// The layout lives on a 640 x 448 virtual screen.
-constexpr float kVirtualWidth = 640.0f;
-constexpr float kVirtualHeight = 448.0f;
 constexpr float kDragCatchMargin = 20.0f;  // pixels around the button that catch a drag
 constexpr float kCentreMinX = 20.0f, kCentreMaxX = 620.0f;
 constexpr float kCentreMinY = 20.0f, kCentreMaxY = 428.0f;
-constexpr uint32_t kDoubleClickMs = 280;  // inclusive
-
-struct ButtonSquare {
-    float sx, sy;  // pixels per virtual unit
-    float left, top, right, bottom;
-};
-
-// Without the screen-size functions the screen is taken to be the virtual one, so the
-// button stays where its layout says instead of collapsing into the corner.
-ButtonSquare Square() {
-    const float w = OS_ScreenGetWidth ? static_cast<float>(OS_ScreenGetWidth()) : kVirtualWidth;
-    const float h = OS_ScreenGetHeight ? static_cast<float>(OS_ScreenGetHeight()) : kVirtualHeight;
-    ButtonSquare b;
-    b.sx = w / kVirtualWidth;
-    b.sy = h / kVirtualHeight;
-    const float size = g_fButtonSize * b.sy;  // square in pixels: both sides use sy
-    b.left = g_fButtonX * b.sx - size / 2.0f;
-    b.top = g_fButtonY * b.sy - size / 2.0f;
-    b.right = b.left + size;
-    b.bottom = b.top + size;
-    return b;
-}
+constexpr uint32_t kDoubleClickMs = 280;  // inclusive: a second press this soon is a double
 
 // Touches that are not down keep their last position.
 void CopyTouches() {
@@ -64,18 +42,6 @@ void CopyTouches() {
 
 bool Inside(const TouchPoint& t, float left, float top, float right, float bottom) {
     return t.active && left <= t.x && t.x <= right && top <= t.y && t.y <= bottom;
-}
-
-void SaveLayoutKey(const char* key, float value) {
-    if (ConfigEntry* entry = cfg->Bind(key, value, "UI")) entry->SetFloat(value);
-}
-
-void SaveLayout() {
-    if (!cfg) return;
-    SaveLayoutKey("ButtonX", g_fButtonX);
-    SaveLayoutKey("ButtonY", g_fButtonY);
-    SaveLayoutKey("ButtonSize", g_fButtonSize);
-    cfg->Save();
 }
 
 void EditLayout(const ButtonSquare& b) {
@@ -106,7 +72,7 @@ void EditLayout(const ButtonSquare& b) {
         return;
     }
     g_nDragTouch = -1;
-    SaveLayout();
+    SaveButtonLayout();
 }
 
 void ResetToStowed() {
@@ -118,7 +84,7 @@ void ResetToStowed() {
 
 void OnGameProcess() {
     CopyTouches();
-    const ButtonSquare b = Square();
+    const ButtonSquare b = CurrentButtonSquare();
 
     if (g_bLayoutEditMode) {
         EditLayout(b);
@@ -155,6 +121,15 @@ void KorvexSystem::OnButtonTouched() {
     }
     g_nFirstClickTime = now;
     g_bClickPending = true;
+}
+
+void RunPendingSingleClick() {
+    if (!g_bClickPending) return;
+    const uint32_t now = CTimer::ValueProxy_m_snTimeInMilliseconds::Get();
+    if (static_cast<uint32_t>(now - g_nFirstClickTime) > kDoubleClickMs) {
+        g_bClickPending = false;
+        KorvexSystem::HandleSingleClick();
+    }
 }
 
 void KorvexSystem::HandleSingleClick() {

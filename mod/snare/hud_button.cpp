@@ -9,8 +9,8 @@
 
 #include "assets/texture_manager.h"
 #include "game/bindings.h"
+#include "game/korvex_system.h"
 #include "shell/logger.h"
-#include "snare/korvex_system.h"
 #include "snare/snare_world.h"
 
 namespace {
@@ -30,7 +30,6 @@ constexpr CRGBA kStowed{255, 255, 255, 160};
 constexpr CRGBA kActive{255, 215, 0, 255};
 constexpr CRGBA kSnared{255, 50, 50, 255};
 constexpr float kPressedShift = 2.0f;  // pixels right and down while held
-constexpr float kVirtualWidth = 640.0f, kVirtualHeight = 448.0f;
 
 void FindButtonImage() {
     g_bButtonTextureTried = true;
@@ -52,13 +51,11 @@ void OnDrawHud() {
     if (!g_pButtonTexture) return;
     if (!g_bLayoutEditMode && !ButtonLive()) return;
 
-    // The square the touches are tested against, in pixels (without the screen functions
-    // the screen is taken to be the virtual one, as the touch code takes it).
-    const float w = OS_ScreenGetWidth ? float(OS_ScreenGetWidth()) : kVirtualWidth;
-    const float h = OS_ScreenGetHeight ? float(OS_ScreenGetHeight()) : kVirtualHeight;
-    const float size = g_fButtonSize * h / kVirtualHeight;
-    float x = g_fButtonX * w / kVirtualWidth - size / 2.0f;
-    float y = g_fButtonY * h / kVirtualHeight - size / 2.0f;
+    // The square the touches are tested against.
+    const ButtonSquare b = CurrentButtonSquare();
+    const float size = b.size;
+    float x = b.left;
+    float y = b.top;
 
     CRGBA colour;
     if (g_bLayoutEditMode) {

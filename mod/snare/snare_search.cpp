@@ -7,8 +7,8 @@
 //     -> snare: fields, SNARED, tyre burst (kind 0), log
 //
 // Runs once per frame while ACTIVE; allocates nothing.
+#include "game/korvex_system.h"
 #include "shell/logger.h"
-#include "snare/korvex_system.h"
 #include "snare/snare_world.h"
 
 namespace {
@@ -55,11 +55,11 @@ bool KorvexSystem::TrySnareSuspect(CVehicle* police) {
         if (v->entity.statusFlags & kEntityStatusUnusable) continue;
         if (!(v->health > 0.0f)) continue;
         if (KindNeverSnared(v->kind)) continue;
-        if (!(VecLength(VecSub(EntityPosition(&v->entity), contact)) <= kCentreRange)) continue;
-        if (!(VecDot(policeForward, VehicleForward(v)) >= kHeadingThreshold)) continue;
+        if (!(Length(EntityPosition(&v->entity) - contact) <= kCentreRange)) continue;
+        if (!(Dot(policeForward, VehicleForward(v)) >= kHeadingThreshold)) continue;
 
-        const float d1 = VecLength(VecSub(GetSuspectWheelWorldPos(v, 1), contact));
-        const float d3 = VecLength(VecSub(GetSuspectWheelWorldPos(v, 3), contact));
+        const float d1 = Length(GetSuspectWheelWorldPos(v, 1) - contact);
+        const float d3 = Length(GetSuspectWheelWorldPos(v, 3) - contact);
         // Equal distances go to wheel 3.
         const float d = d1 < d3 ? d1 : d3;
         const int32_t wheel = d1 < d3 ? 1 : 3;

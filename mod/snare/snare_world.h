@@ -1,15 +1,11 @@
 #pragma once
-// What the snare room shares between its files: small vector maths, the vehicle pool
-// walk, the player's vehicle and the button's live rule. Nothing here allocates.
-#include <cmath>
-
+// What the snare room shares between its files (and the drawing reads): the vehicle pool
+// walk, the player's vehicle, the device's point, the button's square and live rule, and
+// the pending click. Nothing here allocates.
 #include "game/bindings.h"
 #include "game/host_types.h"
-
-inline CVector VecSub(const CVector& a, const CVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline CVector VecScale(const CVector& a, float k) { return {a.x * k, a.y * k, a.z * k}; }
-inline float VecDot(const CVector& a, const CVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float VecLength(const CVector& a) { return std::sqrt(VecDot(a, a)); }
+#include "game/korvex_system.h"
+#include "game/vector_math.h"
 
 // A vehicle's forward row, or +Y when it has no matrix.
 inline CVector VehicleForward(const CVehicle* v) {
@@ -27,8 +23,72 @@ inline CVehicle* PoolSlot(const CPool* pool, int32_t i) {
 // vehicle the game has freed is not there, and its bytes must not be read any more.
 void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn);
 
+// A vehicle's collision model; a null binding counts as a vehicle without one.
+inline const CColModel* ColModelOf(CVehicle* v) {
+    return CEntity::FuncProxy_GetColModel ? CEntity::FuncProxy_GetColModel(AsEntity(v)) : nullptr;
+}
+
+// O + R*right + F*forward + U*up, summed from the position outwards.
+inline CVector FramePoint(const CMatrix& m, float right, float forward, float up) {
+    return {m.pos.x + m.right.x * right + m.forward.x * forward + m.up.x * up,
+            m.pos.y + m.right.y * right + m.forward.y * forward + m.up.y * up,
+            m.pos.z + m.right.z * right + m.forward.z * forward + m.up.z * up};
+}
+
+// Contact points without a collision model: 2.45 m ahead, 0.1 m below the centre; with
+// one, 35 cm above the box's bottom.
+constexpr float kBumperForwardNoCol = 2.45f;
+constexpr float kBumperHeightNoCol = -0.1f;
+constexpr float kContactAboveBox = 0.35f;
+
+// The device on `vehicle`: `aheadOfBox` ahead of its collision box's front face, moved by
+// the device's offsets; the vehicle's placement when it has no matrix.
+inline CVector DevicePoint(CVehicle* vehicle, float aheadOfBox) {
+    float forward = kBumperForwardNoCol;
+    float up = kBumperHeightNoCol;
+    if (const CColModel* col = ColModelOf(vehicle)) {
+        forward = col->bboxMax.y + aheadOfBox;
+        up = col->bboxMin.z + kContactAboveBox;
+    }
+    const CMatrix* m = vehicle->entity.matrix;
+    if (!m) return vehicle->entity.placementPos;
+    using K = KorvexSystem;
+    return FramePoint(*m, K::m_fBumperOffsetX, forward + K::m_fBumperOffsetY, up + K::m_fBumperOffsetZ);
+}
+
 // The vehicle the player drives when it may carry the device, else null.
 CVehicle* PlayerEligibleVehicle();
+
+// The button's layout lives on a 640 x 448 virtual screen.
+constexpr float kVirtualWidth = 640.0f;
+constexpr float kVirtualHeight = 448.0f;
+
+// The button's square in pixels: the touches hit it, the HUD draws it.
+struct ButtonSquare {
+    float sx, sy;  // pixels per virtual unit
+    float size;    // side in pixels
+    float left, top, right, bottom;
+};
+
+// Without the screen-size functions the screen is taken to be the virtual one, so the
+// button stays where its layout says instead of collapsing into the corner.
+inline ButtonSquare CurrentButtonSquare() {
+    const float w = OS_ScreenGetWidth ? static_cast<float>(OS_ScreenGetWidth()) : kVirtualWidth;
+    const float h = OS_ScreenGetHeight ? static_cast<float>(OS_ScreenGetHeight()) : kVirtualHeight;
+    ButtonSquare b;
+    b.sx = w / kVirtualWidth;
+    b.sy = h / kVirtualHeight;
+    b.size = g_fButtonSize * b.sy;  // square in pixels: both sides use sy
+    b.left = g_fButtonX * b.sx - b.size / 2.0f;
+    b.top = g_fButtonY * b.sy - b.size / 2.0f;
+    b.right = b.left + b.size;
+    b.bottom = b.top + b.size;
+    return b;
+}
+
+// A pending single click acts once the double-click window has passed without a second
+// press (called by Update).
+void RunPendingSingleClick();
 
 // The button takes presses: the player drives an eligible vehicle that is not the one
 // held by the rope.

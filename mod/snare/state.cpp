@@ -2,11 +2,10 @@
 // resolves, and the reset on a game reload or restart.
 #include "assets/glb_mesh.h"
 #include "game/bindings.h"
-#include "render/render.h"
+#include "game/host_calls.h"
+#include "game/korvex_system.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/host_calls.h"
-#include "snare/korvex_system.h"
 
 // ---------------------------------------------------------------------------------------
 // Fields
@@ -39,9 +38,9 @@ bool KorvexSystem::m_bModelLoaded = false;
 bool g_bClickPending = false;
 uint32_t g_nFirstClickTime = 0;
 bool g_bPoseApplied = false;
-float g_fButtonX = 570.0f;
-float g_fButtonY = 220.0f;
-float g_fButtonSize = 52.0f;
+float g_fButtonX = kDefaultButtonX;
+float g_fButtonY = kDefaultButtonY;
+float g_fButtonSize = kDefaultButtonSize;
 bool g_bLayoutEditMode = false;
 int32_t g_nDragTouch = -1;
 bool g_bButtonPressed = false;
@@ -52,46 +51,9 @@ bool g_bButtonTextureTried = false;
 // ---------------------------------------------------------------------------------------
 // Host functions
 // ---------------------------------------------------------------------------------------
-// The pointers themselves are defined in snare/host_calls.cpp.
+// The pointers and their lookups are the rows of game/host_calls.h.
 
 namespace {
-
-struct HostFunctionRow {
-    void** pointer;
-    const char* symbol;
-    const char* plainName;  // null: no second try
-    uintptr_t offset;       // Thumb entry point from the load base
-};
-
-#define KORVEX_ROW(fn) reinterpret_cast<void**>(&fn)
-const HostFunctionRow kHostFunctions[] = {
-    {KORVEX_ROW(g_pfnRwIm3DRenderIndexedPrimitive),
-     "_Z28RwIm3DRenderIndexedPrimitive15RwPrimitiveTypePti", "RwIm3DRenderIndexedPrimitive",
-     0x1DD104},
-    {KORVEX_ROW(g_pfnRwIm3DTransform), "_Z15RwIm3DTransformP18RxObjSpace3DVertexjP11RwMatrixTagj",
-     "RwIm3DTransform", 0x1DD02C},
-    {KORVEX_ROW(g_pfnRwIm3DEnd), "_Z9RwIm3DEndv", "RwIm3DEnd", 0x1DD0BC},
-    {KORVEX_ROW(g_pfnRwRenderStateSet), "_Z16RwRenderStateSet13RwRenderStatePv",
-     "RwRenderStateSet", 0x1E2914},
-    {KORVEX_ROW(g_pfnRwRasterCreate), "_Z14RwRasterCreateiiii", "RwRasterCreate", 0x1DAA50},
-    {KORVEX_ROW(g_pfnRwRasterLock), "_Z12RwRasterLockP8RwRasterhi", "RwRasterLock", 0x1DAAF4},
-    {KORVEX_ROW(g_pfnRwRasterUnlock), "_Z14RwRasterUnlockP8RwRaster", "RwRasterUnlock", 0x1DA738},
-    {KORVEX_ROW(g_pfnRwRasterDestroy), "_Z15RwRasterDestroyP8RwRaster", "RwRasterDestroy",
-     0x1DA850},
-    {KORVEX_ROW(g_pfnRwTextureCreate), "_Z15RwTextureCreateP8RwRaster", "RwTextureCreate",
-     0x1DB83C},
-    {KORVEX_ROW(g_pfnRwTextureDestroy), "_Z16RwTextureDestroyP9RwTexture", "RwTextureDestroy",
-     0x1DB764},
-    {KORVEX_ROW(g_pfnRwTextureSetName), "_Z16RwTextureSetNameP9RwTexturePKc", "RwTextureSetName",
-     0x1DB8A0},
-    {KORVEX_ROW(g_pfnFindGroundZFor3DCoord), "_ZN6CWorld21FindGroundZFor3DCoordEfffPbPP7CEntity",
-     nullptr, 0x42A7C0},
-    {KORVEX_ROW(g_pfnFindGroundZForCoord), "_ZN6CWorld19FindGroundZForCoordEff", nullptr,
-     0x42A774},
-    {KORVEX_ROW(g_pfnRenderLineWithClipping), "_ZN6CLines22RenderLineWithClippingEffffffjj",
-     nullptr, 0x5ADB68},
-};
-#undef KORVEX_ROW
 
 template <typename F>
 void* P(F fn) {
@@ -101,12 +63,8 @@ void* P(F fn) {
 }  // namespace
 
 void KorvexSystem::Init(void* handle, unsigned int base) {
-    for (const HostFunctionRow& row : kHostFunctions) {
-        uintptr_t address = aml->FindSymbol(handle, row.symbol);
-        if (!address && row.plainName) address = aml->FindSymbol(handle, row.plainName);
-        if (!address) address = (uintptr_t(base) | 1) + row.offset;
-        *row.pointer = reinterpret_cast<void*>(address);
-    }
+    for (int i = 0; i < kHostFunctionCount; ++i)
+        *kHostFunctionSlots[i].pointer = ResolveHostFunction(handle, base, *kHostFunctionSlots[i].lookup);
     logger->Info(
         "Korvex: Resolved RenderWare & World pointers:\n"
         "  Transform: %p, End: %p, Prim: %p\n"

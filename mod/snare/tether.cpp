@@ -3,7 +3,7 @@
 //   Update()
 //     -> FrameTime()                        step / 50, out-of-range steps give 1/30 s
 //     -> LoadKorvexModel()                  until the model is loaded
-//     -> HandleSingleClick()                once the double-click window has run out
+//     -> RunPendingSingleClick()            once the double-click window has run out
 //     -> AnimateArm(dt) -> ApplyDeployPose  towards 1 (ACTIVE, SNARED) or 0 (STOWED)
 //     -> TrackCarrier()                     carrier and snared vehicle still in the pool?
 //     -> player's vehicle                   may become the carrier
@@ -12,9 +12,9 @@
 //
 // Forces and speed changes act once per frame; only the arm is scaled by the frame time.
 // Nothing here allocates.
-#include "render/render.h"
+#include "assets/glb_mesh.h"  // ApplyDeployPose
+#include "game/korvex_system.h"
 #include "shell/logger.h"
-#include "snare/korvex_system.h"
 #include "snare/snare_world.h"
 
 namespace {
@@ -23,7 +23,6 @@ constexpr float kStepsPerSecond = 50.0f;     // the game's step is in fiftieths 
 constexpr float kLongestFrame = 0.5f;        // accepted frame time: above kShortestFrame,
 constexpr float kShortestFrame = 0.0001f;    // at most kLongestFrame
 constexpr float kFallbackFrame = 1.0f / 30.0f;
-constexpr uint32_t kDoubleClickMs = 280;
 
 constexpr float kShortestPulledRope = 0.01f;  // below this the rope has no direction
 constexpr float kForceCap = 280.0f;
@@ -95,8 +94,8 @@ void RopeStep(CVehicle* carrier) {
 
     const CVector anchor = KorvexSystem::GetBumperWorldPos(carrier);
     const CVector wheel = KorvexSystem::GetSuspectWheelWorldPos(suspect, KorvexSystem::m_nSnaredWheel);
-    const CVector delta = VecSub(wheel, anchor);
-    const float d = VecLength(delta);
+    const CVector delta = wheel - anchor;
+    const float d = Length(delta);
 
     if (d > KorvexSystem::m_fMaxBreakLength) {
         logger->Info("Korvex: TETHER SNAPPED! Distance exceeded %.1fm",
@@ -110,7 +109,7 @@ void RopeStep(CVehicle* carrier) {
         const CVector n{delta.x / d, delta.y / d, delta.z / d};
         const CVector& vs = suspect->entity.moveSpeed;
         const CVector& vc = carrier->entity.moveSpeed;
-        const float s = VecDot(VecSub(vs, vc), n);  // > 0 while moving apart
+        const float s = Dot(vs - vc, n);  // > 0 while moving apart
         float force = KorvexSystem::m_fDampingStrength * s +
                       KorvexSystem::m_fSpringStrength * (d - KorvexSystem::m_fRestLength);
         if (force < 0.0f) force = 0.0f;
@@ -118,9 +117,9 @@ void RopeStep(CVehicle* carrier) {
 
         if (CPhysical::FuncProxy_ApplyMoveForce) {
             CPhysical::FuncProxy_ApplyMoveForce(reinterpret_cast<CPhysical*>(suspect),
-                                                VecScale(n, -force));
+                                                n * -force);
             CPhysical::FuncProxy_ApplyMoveForce(reinterpret_cast<CPhysical*>(carrier),
-                                                VecScale(n, kCarrierShare * force));
+                                                n * (kCarrierShare * force));
         }
         if (s > 0.0f) {
             suspect->entity.moveSpeed.x -= n.x * kSeparationCut * s;
@@ -151,13 +150,7 @@ void KorvexSystem::Update() {
 
     if (!m_bModelLoaded) LoadKorvexModel();
 
-    if (g_bClickPending) {
-        const uint32_t now = CTimer::ValueProxy_m_snTimeInMilliseconds::Get();
-        if (static_cast<uint32_t>(now - g_nFirstClickTime) > kDoubleClickMs) {
-            g_bClickPending = false;
-            HandleSingleClick();
-        }
-    }
+    RunPendingSingleClick();
 
     AnimateArm(dt);
 

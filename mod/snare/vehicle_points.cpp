@@ -1,38 +1,23 @@
 // Which vehicles may carry the device, and the device's and wheels' world points.
 //
 //   IsPoliceVehicle ........... police-only setting, police flag, police models
-//   GetBumperWorldPos ......... contact point at the front of the collision box
+//   GetBumperWorldPos ......... contact point at the front of the collision box (DevicePoint)
 //   GetSuspectWheelWorldPos ... rear wheel point, 1 = left, anything else = right
 //   VehiclesInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
-#include "snare/korvex_system.h"
+#include "game/korvex_system.h"
 #include "snare/snare_world.h"
 
 namespace {
 
-// Contact point without a collision model: 2.45 m ahead, 0.1 m below the centre.
-constexpr float kBumperForwardNoCol = 2.45f;
-constexpr float kBumperHeightNoCol = -0.1f;
-// With one: 5 cm ahead of the box's front face, 35 cm above its bottom.
+// The device's contact point: 5 cm ahead of the box's front face (the drawn model sits at
+// 0.02); the rest of the rule is DevicePoint's.
 constexpr float kBumperAheadOfBox = 0.05f;
-constexpr float kContactAboveBox = 0.35f;
 
 // Rear wheels: 0.85 m off the centre line, 0.75 m ahead of the box's rear face.
 constexpr float kWheelLateral = 0.85f;
 constexpr float kWheelAheadOfRear = 0.75f;
 constexpr float kWheelBackNoCol = -1.6f;
 constexpr float kWheelHeightNoCol = -0.2f;
-
-// A null binding counts as a vehicle without a collision model.
-const CColModel* ColModelOf(CVehicle* v) {
-    return CEntity::FuncProxy_GetColModel ? CEntity::FuncProxy_GetColModel(AsEntity(v)) : nullptr;
-}
-
-// O + R*right + F*forward + U*up.
-CVector FramePoint(const CMatrix& m, float right, float forward, float up) {
-    return {m.pos.x + m.right.x * right + m.forward.x * forward + m.up.x * up,
-            m.pos.y + m.right.y * right + m.forward.y * forward + m.up.y * up,
-            m.pos.z + m.right.z * right + m.forward.z * forward + m.up.z * up};
-}
 
 bool IsPoliceModel(uint16_t model) {
     return model == 427 || model == 490 || model == 528 || (model >= 596 && model <= 599);
@@ -49,15 +34,7 @@ bool KorvexSystem::IsPoliceVehicle(CVehicle* vehicle) {
 
 CVector KorvexSystem::GetBumperWorldPos(CVehicle* vehicle) {
     if (!vehicle) return {0.0f, 0.0f, 0.0f};
-    float forward = kBumperForwardNoCol;
-    float up = kBumperHeightNoCol;
-    if (const CColModel* col = ColModelOf(vehicle)) {
-        forward = col->bboxMax.y + kBumperAheadOfBox;
-        up = col->bboxMin.z + kContactAboveBox;
-    }
-    const CMatrix* m = vehicle->entity.matrix;
-    if (!m) return vehicle->entity.placementPos;
-    return FramePoint(*m, m_fBumperOffsetX, forward + m_fBumperOffsetY, up + m_fBumperOffsetZ);
+    return DevicePoint(vehicle, kBumperAheadOfBox);
 }
 
 CVector KorvexSystem::GetSuspectWheelWorldPos(CVehicle* vehicle, int wheel) {

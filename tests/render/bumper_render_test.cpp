@@ -37,92 +37,59 @@ host::VehicleSpec At(Vec3 pos, float heading = 0) {
 // ---------------------------------------------------------------------------------------
 // Which vehicle carries the device
 // ---------------------------------------------------------------------------------------
-TEST(BumperCarrier, PlayersVehicleCarriesItOthersDoNot) {
-    Scene s;
-    host::Vehicle* mine = s.game.AddVehicle(At({0, 0, 0}));
-    host::Vehicle* other = s.game.AddVehicle(At({5, 0, 0}));
-    s.game.SeatPlayer(mine);
-    EXPECT_EQ(s.Draw(mine).size(), 1u);
-    EXPECT_TRUE(s.Draw(other).empty());
-}
-
-TEST(BumperCarrier, SnaredVehicleNeverShowsTheDevice) {
-    Scene s;
-    host::Vehicle* mine = s.game.AddVehicle(At({0, 0, 0}));
-    s.game.SeatPlayer(mine);
-    s.PoliceVeh() = mine;
-    s.h.Korvex<void*>("m_pSuspectVeh") = mine;
-    s.h.Korvex<int32_t>("m_State") = 2;
-    EXPECT_TRUE(s.Draw(mine).empty());
-    s.h.Korvex<int32_t>("m_State") = 1;  // not snared: drawn again
-    EXPECT_EQ(s.Draw(mine).size(), 1u);
-}
-
-TEST(BumperCarrier, OnFootNearbyAdoptionIsWithinTwelveMetresStrict) {
+// One vehicle V drawn; another car O sits 12 m the other way. The player drives V or O,
+// stands on foot with V `distance` away, or has no ped at all.
+TEST(BumperCarrier, RuleByPlayerRecordAndState) {
+    enum Player { kDrivesV, kDrivesO, kOnFoot, kNoPed };
+    enum Who { kNobody, kV, kO };
     struct Case {
-        float distance;
+        const char* what;
+        Player player;
+        float distance;  // V from the player's spot
+        Who recorded;    // m_pPoliceVeh before the draw
+        int32_t state;
+        bool vSnared;    // V is m_pSuspectVeh
+        bool alwaysMounted, policeOnly;  // policeOnly: V is a civil car
         bool drawn;
-    } cases[] = {{11.9f, true}, {12.0f, false}};
+        Who recordedAfter;
+    } cases[] = {
+        {"driving V", kDrivesV, 0, kNobody, 0, false, true, false, true, kNobody},
+        {"driving O, V 5 m off", kDrivesO, 5, kNobody, 0, false, true, false, false, kNobody},
+        {"V snared", kDrivesV, 0, kV, 2, true, true, false, false, kV},
+        {"V held, not snared", kDrivesV, 0, kV, 1, true, true, false, true, kV},
+        {"on foot, 11.9 m: adopted", kOnFoot, 11.9f, kNobody, 0, false, true, false, true, kV},
+        {"on foot, 12 m: strict", kOnFoot, 12.0f, kNobody, 0, false, true, false, false, kNobody},
+        {"on foot, recorded at 12 m", kOnFoot, 12.0f, kV, 0, false, true, false, true, kV},
+        {"on foot, near, O recorded", kOnFoot, 3.0f, kO, 0, false, true, false, true, kO},
+        {"adopted before the police test", kOnFoot, 4.0f, kNobody, 0, false, true, true, false, kV},
+        {"not always mounted", kOnFoot, 4.0f, kNobody, 0, false, false, false, false, kNobody},
+        {"snared elsewhere", kOnFoot, 4.0f, kNobody, 2, false, true, false, false, kNobody},
+        {"no ped, O recorded", kNoPed, 2.0f, kO, 0, false, true, false, false, kO},
+        {"no ped, V recorded", kNoPed, 2.0f, kV, 0, false, true, false, true, kV},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.distance);
+        SCOPED_TRACE(c.what);
         Scene s;
-        s.game.PlayerOnFoot({100, 50, 0});
-        host::Vehicle* car = s.game.AddVehicle(At({100 + c.distance, 50, 0}));
-        EXPECT_EQ(s.Draw(car).size(), c.drawn ? 1u : 0u);
-        EXPECT_EQ(s.PoliceVeh(), c.drawn ? static_cast<void*>(car) : nullptr);
+        const Vec3 spot{100, 50, 0};
+        host::VehicleSpec v = At({spot.x + c.distance, spot.y, spot.z});
+        v.model = c.policeOnly ? 400 : 596;
+        host::Vehicle* V = s.game.AddVehicle(v);
+        host::Vehicle* O = s.game.AddVehicle(At({spot.x - 12, spot.y, spot.z}));
+        switch (c.player) {
+            case kDrivesV: s.game.SeatPlayer(V); break;
+            case kDrivesO: s.game.SeatPlayer(O); break;
+            case kOnFoot: s.game.PlayerOnFoot(spot); break;
+            case kNoPed: s.game.SetPlayerPresent(false); break;
+        }
+        host::Vehicle* const who[] = {nullptr, V, O};
+        s.PoliceVeh() = who[c.recorded];
+        s.h.Korvex<void*>("m_pSuspectVeh") = c.vSnared ? V : nullptr;
+        s.h.Korvex<int32_t>("m_State") = c.state;
+        s.h.Korvex<bool>("m_bAlwaysMounted") = c.alwaysMounted;
+        s.h.Korvex<bool>("m_bPoliceOnly") = c.policeOnly;
+        EXPECT_EQ(s.Draw(V).size(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(s.PoliceVeh(), who[c.recordedAfter]);
     }
-}
-
-TEST(BumperCarrier, RecordedCarrierIsDrawnAtAnyDistance) {
-    Scene s;
-    s.game.PlayerOnFoot({0, 0, 0});
-    host::Vehicle* near = s.game.AddVehicle(At({3, 0, 0}));
-    host::Vehicle* far = s.game.AddVehicle(At({12, 0, 0}));
-    s.PoliceVeh() = far;
-    EXPECT_EQ(s.Draw(far).size(), 1u);
-    // A nearby vehicle is drawn too, but does not replace the recorded one.
-    EXPECT_EQ(s.Draw(near).size(), 1u);
-    EXPECT_EQ(s.PoliceVeh(), far);
-}
-
-TEST(BumperCarrier, AdoptionComesBeforeThePoliceTest) {
-    Scene s;
-    s.h.Korvex<bool>("m_bPoliceOnly") = true;
-    s.game.PlayerOnFoot({0, 0, 0});
-    host::VehicleSpec civil = At({4, 0, 0});
-    civil.model = 400;
-    host::Vehicle* car = s.game.AddVehicle(civil);
-    EXPECT_TRUE(s.Draw(car).empty());
-    EXPECT_EQ(s.PoliceVeh(), car);
-}
-
-TEST(BumperCarrier, NoAdoptionWhenNotAlwaysMountedOrSnared) {
-    {
-        Scene s;
-        s.h.Korvex<bool>("m_bAlwaysMounted") = false;
-        s.game.PlayerOnFoot({0, 0, 0});
-        host::Vehicle* car = s.game.AddVehicle(At({4, 0, 0}));
-        EXPECT_TRUE(s.Draw(car).empty());
-        EXPECT_EQ(s.PoliceVeh(), nullptr);
-    }
-    {
-        Scene s;
-        s.game.PlayerOnFoot({0, 0, 0});
-        host::Vehicle* car = s.game.AddVehicle(At({4, 0, 0}));
-        s.h.Korvex<int32_t>("m_State") = 2;
-        EXPECT_TRUE(s.Draw(car).empty());
-        EXPECT_EQ(s.PoliceVeh(), nullptr);
-    }
-}
-
-TEST(BumperCarrier, WithoutAPlayerPedOnlyTheRecordedCarrier) {
-    Scene s;
-    s.game.SetPlayerPresent(false);
-    host::Vehicle* a = s.game.AddVehicle(At({0, 0, 0}));
-    host::Vehicle* b = s.game.AddVehicle(At({2, 0, 0}));
-    s.PoliceVeh() = b;
-    EXPECT_TRUE(s.Draw(a).empty());
-    EXPECT_EQ(s.Draw(b).size(), 1u);
 }
 
 TEST(BumperCarrier, UnmountedOrMatrixlessVehicleIsNotDrawn) {

@@ -64,6 +64,27 @@ inline void InstallModel(host::Host& h, std::vector<GlbMesh> meshes) {
     Pose(h, 0.0f);
 }
 
+// A snare as the rope drawing reads it, SNARED: two vehicles without matrices, so the
+// bumper point is the police car's placement (the rope lifts it 0.05) and the wheel point
+// the suspect's.
+struct RopeEnds {
+    host::Vehicle* police;
+    host::Vehicle* suspect;
+};
+inline RopeEnds SnareForRope(host::Host& h, Vec3 bumperBase, Vec3 wheel) {
+    host::VehicleSpec p;
+    p.hasMatrix = false;
+    p.pos = bumperBase;
+    host::VehicleSpec q = p;
+    q.pos = wheel;
+    const RopeEnds ends{h.game.AddVehicle(p), h.game.AddVehicle(q)};
+    h.Korvex<host::Vehicle*>("m_pPoliceVeh") = ends.police;
+    h.Korvex<host::Vehicle*>("m_pSuspectVeh") = ends.suspect;
+    h.Korvex<int32_t>("m_nSnaredWheel") = 3;
+    h.Korvex<int32_t>("m_State") = 2;
+    return ends;
+}
+
 // Vertices of the three-point triangle every drawn test mesh uses.
 inline std::vector<Vec3> Triangle() { return {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}; }
 

@@ -139,14 +139,7 @@ TEST(RopeModel, UnloadReleasesRopeTexturesAndTheBraid) {
     StartWithModels(h, &rope);
     ASSERT_EQ(RopeMeshes(h).size(), 2u);
     // Both rope meshes share one texture; a snared frame adds the generated braid.
-    host::VehicleSpec p;
-    p.hasMatrix = false;
-    p.pos = {0, 0, 1};
-    host::VehicleSpec q = p;
-    q.pos = {3, 0, 1};
-    h.Korvex<void*>("m_pPoliceVeh") = h.game.AddVehicle(p);
-    h.Korvex<void*>("m_pSuspectVeh") = h.game.AddVehicle(q);
-    h.Korvex<int32_t>("m_State") = 2;
+    SnareForRope(h, {0, 0, 1}, {3, 0, 1});
     h.game.RenderEffects();
     ASSERT_NE(h.Var<void*>("g_pRopeTexture"), nullptr);
     ASSERT_EQ(h.game.textures.size(), 2u);

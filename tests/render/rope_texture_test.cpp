@@ -15,14 +15,7 @@ struct RopeScene {
 
     RopeScene() {
         h.Start();
-        host::VehicleSpec p;
-        p.hasMatrix = false;
-        p.pos = {0, 0, 1};
-        host::VehicleSpec q = p;
-        q.pos = {3, 0, 1};
-        h.Korvex<void*>("m_pPoliceVeh") = game.AddVehicle(p);
-        h.Korvex<void*>("m_pSuspectVeh") = game.AddVehicle(q);
-        h.Korvex<int32_t>("m_State") = 2;
+        SnareForRope(h, {0, 0, 1}, {3, 0, 1});
     }
     const host::Im3DBatch& Draw() {
         game.ClearDrawRecords();

@@ -21,21 +21,12 @@ struct Rope {
 
     Rope(Vec3 bumperBase, Vec3 wheel, float restLength) {
         h.Start();
-        host::VehicleSpec p;
-        p.pos = bumperBase;
-        p.hasMatrix = false;
-        police = game.AddVehicle(p);
-        host::VehicleSpec q;
-        q.pos = wheel;
-        q.hasMatrix = false;
-        suspect = game.AddVehicle(q);
+        const RopeEnds ends = SnareForRope(h, bumperBase, wheel);
+        police = ends.police;
+        suspect = ends.suspect;
         A = {bumperBase.x, bumperBase.y, bumperBase.z + 0.05f};
         W = wheel;
         h.Korvex<float>("m_fRestLength") = restLength;
-        h.Korvex<void*>("m_pPoliceVeh") = police;
-        h.Korvex<void*>("m_pSuspectVeh") = suspect;
-        h.Korvex<int32_t>("m_nSnaredWheel") = 3;
-        h.Korvex<int32_t>("m_State") = 2;
     }
     // One effects pass, as the game runs it; returns the rope's batch or null.
     const host::Im3DBatch* Draw() {

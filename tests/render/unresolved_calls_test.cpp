@@ -44,15 +44,8 @@ struct RopeScene {
 
     RopeScene() {
         h.Start();
-        host::VehicleSpec p;
-        p.hasMatrix = false;
-        p.pos = {0, 0, 1};
-        host::VehicleSpec q = p;
-        q.pos = {4, 0, 1.05f};
-        h.Korvex<void*>("m_pPoliceVeh") = game.AddVehicle(p);
-        h.Korvex<void*>("m_pSuspectVeh") = game.AddVehicle(q);
+        SnareForRope(h, {0, 0, 1}, {4, 0, 1.05f});
         h.Korvex<float>("m_fRestLength") = 6.0f;  // slack: sags 1.1, floored or grounded
-        h.Korvex<int32_t>("m_State") = 2;
         game.SetGroundFlat(0.5f);
     }
     void Draw() {

@@ -312,8 +312,8 @@ TEST(Startup, BindingsResolveOnceAndAMissingOneStaysNull) {
     EXPECT_NE(h.Var<void*>("_ZN9CPhysical24FuncProxy_ApplyMoveForceE"), nullptr);
     EXPECT_NE(h.Var<void*>("OS_ScreenGetWidth"), nullptr);
     EXPECT_NE(h.Var<void*>("RwRasterUnlock"), nullptr);
-    // One handle request for all bindings at load, one more asked directly by OnModLoad.
-    EXPECT_EQ(aml_host::Calls().findLibraryHandle, 2);
-    // The base: asked directly by OnModLoad, then once for the slot events.
-    EXPECT_EQ(aml_host::Calls().findLibraryBase, 2);
+    // One handle request for all bindings at load; OnModLoad reuses it.
+    EXPECT_EQ(aml_host::Calls().findLibraryHandle, 1);
+    // The base: asked once by OnModLoad and kept for the slot events and value proxies.
+    EXPECT_EQ(aml_host::Calls().findLibraryBase, 1);
 }

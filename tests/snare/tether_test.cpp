@@ -40,43 +40,6 @@ bool AnySnap(const Scene& s) {
     return false;
 }
 
-// What one rope step should do, from the positions it sees and the speeds before it.
-struct RopeExpect {
-    Vec3 suspectForce, carrierForce;
-    Vec3 suspectSpeed, carrierSpeed;
-    float force;
-};
-
-RopeExpect ExpectRope(Scene& s, Vehicle* carrier, Vehicle* suspect, int wheel, Vec3 vc0,
-                      Vec3 vs0, bool dragged = true) {
-    const float rest = s.K<float>("m_fRestLength");
-    const float spring = s.K<float>("m_fSpringStrength");
-    const float damping = s.K<float>("m_fDampingStrength");
-    const Vec3 delta = Sub(ExpectedWheel(s.g, suspect, wheel), ExpectedContact(s.g, carrier));
-    const float d = Length(delta);
-    RopeExpect e{};
-    e.suspectSpeed = vs0;
-    e.carrierSpeed = vc0;
-    if (d > 0.01f && d > rest) {
-        const Vec3 n = Scale(delta, 1.0f / d);
-        const float sep = Dot(Sub(vs0, vc0), n);
-        e.force = std::fmin(std::fmax(damping * sep + spring * (d - rest), 0.0f), 280.0f);
-        e.suspectForce = Scale(n, -e.force);
-        e.carrierForce = Scale(n, 0.35f * e.force);
-        e.suspectSpeed = Add(vs0, Scale(e.suspectForce, 1.0f / s.g.Extra(suspect).mass));
-        e.carrierSpeed = Add(vc0, Scale(e.carrierForce, 1.0f / s.g.Extra(carrier).mass));
-        if (sep > 0) {
-            e.suspectSpeed.x -= n.x * 0.35f * sep;
-            e.suspectSpeed.y -= n.y * 0.35f * sep;
-        }
-    }
-    if (dragged) {
-        e.suspectSpeed.x *= 0.965f;
-        e.suspectSpeed.y *= 0.965f;
-    }
-    return e;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -134,18 +97,35 @@ TEST(Tether, SnaredWithTheArmFoldedLowersItWhileTheRopeWorks) {
 // ---------------------------------------------------------------------------------------
 // Rope forces
 // ---------------------------------------------------------------------------------------
+// Worked by hand from the scene: the police car's contact point (0, 2.55, -0.45), the
+// suspect's left rear wheel (-0.55, ahead - 1.75, -0.45), rest length 4, spring 65, masses
+// 1500 and 1200 (speed += force / mass), then the 35 % cut of a separating speed and the
+// 0.965 drag on the suspect's x and y.
 TEST(Tether, SpringDamperPullsBothVehicles) {
     struct Case {
         const char* what;
-        float ahead;     // suspect centre ahead of the police car
-        Vec3 vc0, vs0;   // speeds before the frame
+        float ahead;    // suspect centre ahead of the police car
+        Vec3 vc0, vs0;  // speeds before the frame
         float damping;
-        float clampedTo;  // -1: within 0..280
+        float force;    // rope force, 0 .. 280
+        Vec3 onSuspect, onCarrier;
+        Vec3 vs, vc;    // speeds after the frame
     } cases[] = {
-        {"separating", 9.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, -1.0f},
-        {"capped", 16.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, 280.0f},
-        {"closing, clamped at 0", 9.0f, {0, 0.9f, 0}, {0.0f, 0.2f, 0.0f}, 200.0f, 0.0f},
-        {"closing, spring wins", 12.0f, {0, 0.7f, 0}, {0.0f, 0.5f, 0.0f}, 15.0f, -1.0f},
+        // d = 4.73207, separating at 0.292155
+        {"separating", 9.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, 51.967f,
+         {6.04003f, -51.6148f, 0}, {-2.11401f, 18.0652f, 0},
+         {0.0645761f, 0.728986f, 0.02f}, {-0.00140934f, 0.612043f, 0}},
+        // d = 11.7129: spring alone is well past the cap
+        {"capped", 16.0f, {0, 0.6f, 0}, {0.05f, 0.9f, 0.02f}, 15.0f, 280.0f,
+         {13.1479f, -279.691f, 0}, {-4.60176f, 97.8919f, 0},
+         {0.0635385f, 0.543272f, 0.02f}, {-0.00306784f, 0.665261f, 0}},
+        // closing at 0.695256 with damping 200: below zero, held at 0; no cut, drag only
+        {"closing, clamped at 0", 9.0f, {0, 0.9f, 0}, {0, 0.2f, 0}, 200.0f, 0.0f,
+         {0, 0, 0}, {0, 0, 0}, {0, 0.193f, 0}, {0, 0.9f, 0}},
+        // d = 7.71962, closing at 0.199492: the spring outweighs the damper
+        {"closing, spring wins", 12.0f, {0, 0.7f, 0}, {0, 0.5f, 0}, 15.0f, 238.783f,
+         {17.0126f, -238.176f, 0}, {-5.9544f, 83.3616f, 0},
+         {0.0136809f, 0.290967f, 0}, {-0.0039696f, 0.755574f, 0}},
     };
     for (const Case& c : cases) {
         Scene s;
@@ -162,21 +142,15 @@ TEST(Tether, SpringDamperPullsBothVehicles) {
         s.g.Frame();
 
         ASSERT_EQ(s.State(), kSnared) << c.what;
-        const RopeExpect e = ExpectRope(s, police, suspect, 1, c.vc0, c.vs0);
         ASSERT_EQ(s.g.forces.size(), 2u) << c.what;
-        const float ftol = 1e-4f * std::fmax(1.0f, e.force);
+        const float ftol = 1e-4f * std::fmax(1.0f, c.force);
         EXPECT_EQ(s.g.forces[0].vehicle, suspect) << c.what;
-        ExpectNear(s.g.forces[0].force, e.suspectForce, ftol, c.what);
+        EXPECT_NEAR(Length(s.g.forces[0].force), c.force, ftol) << c.what;
+        ExpectNear(s.g.forces[0].force, c.onSuspect, ftol, c.what);
         EXPECT_EQ(s.g.forces[1].vehicle, police) << c.what;
-        ExpectNear(s.g.forces[1].force, e.carrierForce, ftol, c.what);
-        ExpectNear(suspect->moveSpeed, e.suspectSpeed, 1e-5f, c.what);
-        ExpectNear(police->moveSpeed, e.carrierSpeed, 1e-5f, c.what);
-        if (c.clampedTo >= 0.0f) {
-            EXPECT_EQ(e.force, c.clampedTo) << c.what;
-        } else {
-            EXPECT_GT(e.force, 0.0f) << c.what;
-            EXPECT_LT(e.force, 280.0f) << c.what;
-        }
+        ExpectNear(s.g.forces[1].force, c.onCarrier, ftol, c.what);
+        ExpectNear(suspect->moveSpeed, c.vs, 1e-5f, c.what);
+        ExpectNear(police->moveSpeed, c.vc, 1e-5f, c.what);
     }
 }
 
@@ -274,18 +248,27 @@ TEST(Tether, SnapsOnlyBeyondTheBreakLength) {
 // ---------------------------------------------------------------------------------------
 // Wheel lock and drag
 // ---------------------------------------------------------------------------------------
-TEST(Tether, WheelLockActsOnCarsOnly) {
+// The wheel lock acts on cars only; the pedals and the drag are left alone while the
+// player drives the snared car.
+TEST(Tether, WheelLockAndDrag) {
     struct Case {
+        const char* what;
         uint32_t kind;
-        bool lock;
-        bool burst;
-        bool locked;
+        bool lock, burst, playerInside;
+        bool locked, pedalsHeld, dragged;
     } cases[] = {
-        {0, true, true, true}, {0, true, false, true}, {1, true, true, false}, {0, false, true, false}};
+        {"car", 0, true, true, false, true, true, true},
+        {"car, no burst", 0, true, false, false, true, true, true},
+        {"not a car", 1, true, true, false, false, false, true},
+        {"lock off", 0, false, true, false, false, false, true},
+        {"player in the car", 0, true, true, true, true, false, false},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Scene s;
         Vehicle* police = s.DrivePoliceCar();
         Vehicle* suspect = SnaredPoint(s, police, 3.0f, c.kind);
+        if (c.playerInside) s.g.SeatPlayer(suspect);
         s.K<bool>("m_bLockRearWheel") = c.lock;
         s.K<bool>("m_bBurstTyre") = c.burst;
         suspect->gasPedal = 0.8f;
@@ -294,39 +277,22 @@ TEST(Tether, WheelLockActsOnCarsOnly) {
         suspect->moveSpeed = {0.4f, -0.3f, 0.2f};
         s.g.SetTimeStep(0.0f);
         s.g.Frame();
-        EXPECT_EQ(suspect->gasPedal, c.locked ? 0.0f : 0.8f) << c.kind << c.lock;
-        EXPECT_EQ(suspect->brakePedal, c.locked ? 1.0f : 0.0f) << c.kind << c.lock;
-        EXPECT_EQ(suspect->rearWheelA, c.locked ? 0.0f : 5.0f) << c.kind << c.lock;
-        EXPECT_EQ(suspect->rearWheelB, c.locked ? 0.0f : 5.0f) << c.kind << c.lock;
-        EXPECT_EQ(suspect->wheelStatus[3], c.locked && c.burst ? 1 : 0) << c.kind << c.lock;
-        // The drag acts whatever the lock does.
-        EXPECT_FLOAT_EQ(suspect->moveSpeed.x, 0.4f * 0.965f);
-        EXPECT_FLOAT_EQ(suspect->moveSpeed.y, -0.3f * 0.965f);
+        EXPECT_EQ(s.State(), kSnared);
+        EXPECT_EQ(s.PoliceVeh(), police);
+        EXPECT_EQ(suspect->rearWheelA, c.locked ? 0.0f : 5.0f);
+        EXPECT_EQ(suspect->rearWheelB, c.locked ? 0.0f : 5.0f);
+        EXPECT_EQ(suspect->wheelStatus[3], c.locked && c.burst ? 1 : 0);
+        EXPECT_EQ(suspect->gasPedal, c.pedalsHeld ? 0.0f : 0.8f);
+        EXPECT_EQ(suspect->brakePedal, c.pedalsHeld ? 1.0f : 0.0f);
+        // Rope of 3 m, below the rest length: the drag alone changes the speed.
+        EXPECT_FLOAT_EQ(suspect->moveSpeed.x, c.dragged ? 0.4f * 0.965f : 0.4f);
+        EXPECT_FLOAT_EQ(suspect->moveSpeed.y, c.dragged ? -0.3f * 0.965f : -0.3f);
         EXPECT_FLOAT_EQ(suspect->moveSpeed.z, 0.2f);
     }
 }
 
-TEST(Tether, PlayerInTheSnaredVehicleKeepsControlOfIt) {
-    Scene s;
-    Vehicle* police = s.DrivePoliceCar();
-    Vehicle* suspect = SnaredPoint(s, police, 3.0f);
-    s.g.SeatPlayer(suspect);
-    suspect->gasPedal = 0.8f;
-    suspect->brakePedal = 0.0f;
-    suspect->rearWheelA = suspect->rearWheelB = 5.0f;
-    suspect->moveSpeed = {0.4f, -0.3f, 0.0f};
-    s.g.SetTimeStep(0.0f);
-    s.g.Frame();
-    EXPECT_EQ(s.State(), kSnared);
-    EXPECT_EQ(s.PoliceVeh(), police);
-    EXPECT_EQ(suspect->gasPedal, 0.8f);
-    EXPECT_EQ(suspect->brakePedal, 0.0f);
-    EXPECT_EQ(suspect->rearWheelA, 0.0f);
-    EXPECT_EQ(suspect->rearWheelB, 0.0f);
-    EXPECT_EQ(suspect->moveSpeed.x, 0.4f);  // no drag
-    EXPECT_EQ(suspect->moveSpeed.y, -0.3f);
-}
-
+// By hand: contact (0, 2.55, -0.45), right rear wheel (0.85, 8.25, -0.45), d = 5.76303,
+// separating at 0.494532, force 122.015 on 1500 kg; the 35 % cut, but no drag.
 TEST(Tether, PlayerInTheSnaredVehicleStillFeelsTheSpring) {
     Scene s;
     Vehicle* police = s.DrivePoliceCar(true);
@@ -336,10 +302,11 @@ TEST(Tether, PlayerInTheSnaredVehicleStillFeelsTheSpring) {
     suspect->moveSpeed = {0.0f, 0.5f, 0.0f};
     s.SetSnared(police, suspect, 3);
     s.g.SeatPlayer(suspect);
+    s.g.SetTimeStep(0.0f);
     s.g.Frame();
-    const RopeExpect e = ExpectRope(s, police, suspect, 3, {0, 0, 0}, {0.0f, 0.5f, 0.0f},
-                                    /*dragged=*/false);
-    ExpectNear(suspect->moveSpeed, e.suspectSpeed, 1e-5f, "suspect speed");
+    ASSERT_EQ(s.g.forces.size(), 2u);
+    EXPECT_NEAR(Length(s.g.forces[0].force), 122.015f, 1e-2f);
+    ExpectNear(suspect->moveSpeed, {-0.0375263f, 0.248353f, 0.0f}, 1e-5f, "suspect speed");
 }
 
 // ---------------------------------------------------------------------------------------

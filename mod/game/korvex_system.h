@@ -1,6 +1,7 @@
 #pragma once
 // The snare device: every field and operation is static; the fields are the whole state
-// of the device for one running game.
+// of the device for one running game. Declared here, low in the room order, so that every
+// room may read it; each operation says which room defines it.
 //
 //   OnGameProcess (each frame) -> touches -> OnButtonTouched -> HandleDoubleClick
 //                              -> Update -> LoadKorvexModel? -> HandleSingleClick?
@@ -14,7 +15,7 @@ enum SnareState : int32_t { STOWED = 0, ACTIVE = 1, SNARED = 2 };
 
 class KorvexSystem {
 public:
-    // Settings (bound to the store at start-up).
+    // Settings (bound to the store at start-up: the rows of game/device_settings.h).
     static float m_fRestLength;
     static float m_fMaxBreakLength;
     static float m_fSpringStrength;
@@ -41,7 +42,7 @@ public:
     static float m_fDeployProgress;
     static bool m_bModelLoaded;
 
-    // State and reset (snare/state.cpp).
+    // State, host functions and reset (snare/state.cpp).
     static void Init(void* handle, unsigned int base);
     static void OnGameReset();
 
@@ -62,13 +63,13 @@ public:
     static void HandleSingleClick();
     static void HandleDoubleClick();
 
-    // Models (assets/model_loader.cpp).
+    // Models (assets/model_loader.cpp, assets/rope_model.cpp).
     static void LoadKorvexModel();
     static void UnloadKorvexModel();
     static void LoadRopeModel();
     static void UnloadRopeModel();
 
-    // Drawing (render/).
+    // Drawing (render/bumper_render.cpp, render/tether_render.cpp).
     static void RenderModel(CVehicle* vehicle);
     static void RenderTether();
 };
@@ -80,7 +81,7 @@ void OnReInitGame();    // snare/state.cpp
 void OnRestartGame();   // snare/state.cpp
 
 // ---------------------------------------------------------------------------------------
-// File-level state of the subsystem
+// File-level state of the snare room (snare/state.cpp)
 // ---------------------------------------------------------------------------------------
 struct TouchPoint {
     bool active;
@@ -91,6 +92,11 @@ struct TouchPoint {
 extern bool g_bClickPending;
 extern uint32_t g_nFirstClickTime;
 extern bool g_bPoseApplied;
+// The button layout the device ships with (and the settings tab's reset gives back).
+constexpr float kDefaultButtonX = 570.0f;
+constexpr float kDefaultButtonY = 220.0f;
+constexpr float kDefaultButtonSize = 52.0f;
+
 extern float g_fButtonX;      // centre on a 640-wide virtual screen
 extern float g_fButtonY;      // centre on a 448-high virtual screen
 extern float g_fButtonSize;   // side in 448-high virtual units

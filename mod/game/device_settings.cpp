@@ -1,0 +1,93 @@
+// The settings table's rows and what is made from them: the start-up binds, the tab
+// items' values and texts, and the saves.
+#include "game/device_settings.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "shell/config.h"
+
+namespace {
+
+// A stored break length below 35 m gives the 45 m the device ships with.
+void KeepBreakLength() {
+    if (KorvexSystem::m_fMaxBreakLength < 35.0f) KorvexSystem::m_fMaxBreakLength = 45.0f;
+}
+
+// The device is mounted whenever it is always mounted, and unmounted when that is switched off.
+void MountWithSetting() { KorvexSystem::m_bBumperAttached = KorvexSystem::m_bAlwaysMounted; }
+
+constexpr float* FloatField(float& field) { return &field; }
+constexpr float* FloatField(bool&) { return nullptr; }
+constexpr bool* BoolField(float&) { return nullptr; }
+constexpr bool* BoolField(bool& field) { return &field; }
+
+void FollowUp(const SettingRow& row) {
+    if (row.followUp) row.followUp();
+}
+
+}  // namespace
+
+#define KORVEX_SETTING_ROW(id, section, key, field, followUp, slot, label, min, max, steps, format) \
+    {section, key, FloatField(field), BoolField(field), followUp, slot, label, min, max, steps, format},
+const SettingRow kSettingRows[kSettingCount] = {KORVEX_SETTINGS(KORVEX_SETTING_ROW)};
+#undef KORVEX_SETTING_ROW
+
+void BindDeviceSettings() {
+    for (const SettingRow& row : kSettingRows) {
+        if (row.floatField) {
+            const float def = *row.floatField;
+            ConfigEntry* e = cfg->Bind(row.key, def, row.section);
+            *row.floatField = e ? e->GetFloat() : def;
+        } else {
+            const bool def = *row.boolField;
+            ConfigEntry* e = cfg->Bind(row.key, def, row.section);
+            *row.boolField = e ? e->GetInt() != 0 : def;
+        }
+        FollowUp(row);
+    }
+}
+
+void ApplySliderValue(const SettingRow& row, int value) {
+    *row.floatField = static_cast<float>(value) / row.steps;
+    FollowUp(row);
+}
+
+void ApplyChoiceValue(const SettingRow& row, int value) {
+    *row.boolField = value != 0;
+    FollowUp(row);
+}
+
+int TabValue(const SettingRow& row) {
+    if (row.boolField) return *row.boolField ? 1 : 0;
+    return static_cast<int>(std::lround(*row.floatField * row.steps));
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+void FormatSliderValue(const SettingRow& row, int value, char* text, int size) {
+    if (row.steps == 1.0f)
+        std::snprintf(text, size_t(size), row.format, value);
+    else
+        std::snprintf(text, size_t(size), row.format,
+                      static_cast<double>(static_cast<float>(value) / row.steps));
+}
+#pragma GCC diagnostic pop
+
+void StoreSetting(const SettingRow& row) {
+    if (row.floatField) {
+        const float value = *row.floatField;
+        if (ConfigEntry* entry = cfg->Bind(row.key, value, row.section)) entry->SetFloat(value);
+    } else {
+        const bool value = *row.boolField;
+        if (ConfigEntry* entry = cfg->Bind(row.key, value, row.section)) entry->SetBool(value);
+    }
+}
+
+void SaveButtonLayout() {
+    if (!cfg) return;
+    StoreSetting(kSettingRows[kSettingButtonX]);
+    StoreSetting(kSettingRows[kSettingButtonY]);
+    StoreSetting(kSettingRows[kSettingButtonSize]);
+    cfg->Save();
+}
