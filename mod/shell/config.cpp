@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,14 +26,58 @@ void CopyCut(char* dst, size_t dstBytes, const char* src, size_t maxChars) {
     memcpy(dst, src, n);
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The whole text, blanks around it aside, is the word (any case).
+bool IsWord(const char* text, const char* word) {
+    while (IsBlank(*text)) ++text;
+    const size_t n = strlen(word);
+    if (strncasecmp(text, word, n) != 0) return false;
+    for (text += n; IsBlank(*text); ++text) {}
+    return *text == 0;
+}
+
+// The leading decimal integer, clamped to 32 bits. The words true and false read as 1 and
+// 0, so a switch written by hand in the ini means what it says.
 int LeadingInt(const char* text) {
-    long v = strtol(text, nullptr, 10);
+    if (IsWord(text, "true")) return 1;
+    long long v = strtoll(text, nullptr, 10);
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return int(v);
 }
 
-float DecimalFloat(const char* text) { return strtof(text, nullptr); }
+// The leading decimal number: a sign, digits with an optional fraction, an optional
+// exponent ("52px" reads 52). Anything else reads as 0: words, "nan", "inf", hex ("0x40"
+// is the 0 before the x), and a number no float can hold. A NaN break length would keep
+// every rope snared, so no text may give one.
+float DecimalFloat(const char* text) {
+    const char* p = text;
+    while (IsBlank(*p)) ++p;
+    const char* start = p;
+    if (*p == '+' || *p == '-') ++p;
+    size_t digits = 0;
+    for (; IsDigit(*p); ++p) ++digits;
+    if (*p == '.')
+        for (++p; IsDigit(*p); ++p) ++digits;
+    if (digits == 0) return 0.0f;
+    if (*p == 'e' || *p == 'E') {
+        const char* q = p + 1;
+        if (*q == '+' || *q == '-') ++q;
+        if (IsDigit(*q)) {
+            while (IsDigit(*q)) ++q;
+            p = q;
+        }
+    }
+    char number[kTextMax + 2];
+    const size_t n = size_t(p - start);
+    if (n >= sizeof number) return 0.0f;
+    memcpy(number, start, n);
+    number[n] = 0;
+    const float v = strtof(number, nullptr);
+    return std::isfinite(v) ? v : 0.0f;
+}
 
 // Truncation towards zero that stays defined for every float.
 int TruncToInt(float v) {

@@ -155,7 +155,7 @@ TEST(Startup, StoredValuesFeedTheFieldsAndNothingIsLost) {
     EXPECT_FLOAT_EQ(h.Korvex<float>("m_fSpringStrength"), 70.0f);
     EXPECT_FLOAT_EQ(h.Korvex<float>("m_fSnareRadius"), 2.5f);
     EXPECT_TRUE(h.Korvex<bool>("m_bPoliceOnly"));     // "2": non-zero integer
-    EXPECT_FALSE(h.Korvex<bool>("m_bBurstTyre"));     // a word reads as 0
+    EXPECT_TRUE(h.Korvex<bool>("m_bBurstTyre"));      // "true" reads as 1
     EXPECT_FALSE(h.Korvex<bool>("m_bLockRearWheel"));  // "0.7": integer 0
     EXPECT_FALSE(h.Korvex<bool>("m_bAlwaysMounted"));
     EXPECT_FALSE(h.Korvex<bool>("m_bBumperAttached"));
@@ -165,6 +165,26 @@ TEST(Startup, StoredValuesFeedTheFieldsAndNothingIsLost) {
     const std::string store = h.StoreText();
     for (const char* kept : {"ButtonX = 600.5\n", "BurstTyreOnSnare = true\n", "DeploySpeed = fast\n",
                              "[Other]\nKeepMe = yes please\n", "ButtonY = 220.000000\n"})
+        EXPECT_NE(store.find(kept), std::string::npos) << kept;
+}
+
+TEST(Startup, HandEditedValuesReadAsAPlayerMeansThem) {
+    Host h;
+    WriteStore(h,
+               "[UI]\nButtonSize = 0x40\n"
+               "[Physics]\nRestLength = inf\nMaxBreakLength = nan\nSnareRadius = 1.5m\n"
+               "[Settings]\nPoliceVehiclesOnly = True\nBurstTyreOnSnare = FALSE\nLockRearWheel = off\n");
+    h.Start();
+    EXPECT_FLOAT_EQ(h.Var<float>("g_fButtonSize"), 0.0f);          // hex is not read
+    EXPECT_FLOAT_EQ(h.Korvex<float>("m_fRestLength"), 0.0f);       // neither is inf
+    EXPECT_FLOAT_EQ(h.Korvex<float>("m_fMaxBreakLength"), 45.0f);  // nor nan: 0, below 35
+    EXPECT_FLOAT_EQ(h.Korvex<float>("m_fSnareRadius"), 1.5f);
+    EXPECT_TRUE(h.Korvex<bool>("m_bPoliceOnly"));
+    EXPECT_FALSE(h.Korvex<bool>("m_bBurstTyre"));
+    EXPECT_FALSE(h.Korvex<bool>("m_bLockRearWheel"));  // only true and false are words
+    // The texts stay as the player wrote them.
+    const std::string store = h.StoreText();
+    for (const char* kept : {"PoliceVehiclesOnly = True\n", "MaxBreakLength = nan\n"})
         EXPECT_NE(store.find(kept), std::string::npos) << kept;
 }
 

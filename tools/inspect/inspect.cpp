@@ -584,7 +584,7 @@ int Inspect(const Options& opt, FILE* out) {
         }
     }
 
-    fprintf(out, "\n--- extent in game axes (from the bumper point; metres)\n");
+    fprintf(out, "\n--- extent in game axes (from the device's origin at the bumper; metres)\n");
     fprintf(out, "  stowed:  %s\n  lowered: %s\n", stowed.Text().c_str(), lowered.Text().c_str());
     const float across = std::max(stowed.Across(), lowered.Across());
     if (stowed.any && across > kLargestBumper)

@@ -85,11 +85,13 @@ TEST_F(ConfigTest, SettersWriteOnlyChangesAndSaveWaitsForSave) {
     EXPECT_FALSE(c.dirty);
 }
 
-TEST_F(ConfigTest, BoolsReadTheLeadingInteger) {
+TEST_F(ConfigTest, BoolsReadTheLeadingIntegerOrTrueAndFalse) {
     const struct {
         const char* stored;
         bool expected;
-    } cases[] = {{"0.7", false}, {"2", true}, {"1", true}, {"0", false}, {"true", false}, {"-3", true}};
+    } cases[] = {{"0.7", false}, {"2", true},     {"1", true},      {"0", false},
+                 {"-3", true},   {"true", true},  {"TRUE", true},   {"False", false},
+                 {"yes", false}, {"truly", false}, {"true 1", false}, {"1 true", true}};
     for (const auto& t : cases) {
         WriteFile(std::string("[S]\nb = ") + t.stored + "\n");
         Config c("Test");
@@ -104,6 +106,27 @@ TEST_F(ConfigTest, TextThatIsNotANumberReadsZero) {
     EXPECT_FLOAT_EQ(c.Bind("f", 3.0f, "S")->GetFloat(), 0.0f);
     EXPECT_EQ(c.Bind("i", 7, "S")->GetInt(), 0);
     EXPECT_FLOAT_EQ(c.GetFloat("f", 9.0f, "S"), 0.0f);
+}
+
+TEST_F(ConfigTest, NumbersAreReadAsDecimalOnly) {
+    const struct {
+        const char* stored;
+        float expected;
+    } cases[] = {
+        {"52px", 52.0f},   {"-2.5e-1", -0.25f}, {"+3", 3.0f},    {".5", 0.5f},
+        {"7.", 7.0f},      {"1e3", 1000.0f},    {"2e", 2.0f},    {"nan", 0.0f},
+        {"NAN(1)", 0.0f},  {"inf", 0.0f},       {"-Infinity", 0.0f}, {"0x40", 0.0f},
+        {"1e39", 0.0f},    {"-1e39", 0.0f},     {".", 0.0f},     {"e5", 0.0f},
+        {"true", 0.0f},
+    };
+    for (const auto& t : cases) {
+        WriteFile(std::string("[S]\nf = ") + t.stored + "\n");
+        Config c("Test");
+        const float bound = c.Bind("f", 9.0f, "S")->GetFloat();
+        EXPECT_FALSE(std::isnan(bound)) << t.stored;
+        EXPECT_FLOAT_EQ(bound, t.expected) << t.stored;
+        EXPECT_FLOAT_EQ(c.GetFloat("f", 9.0f, "S"), t.expected) << t.stored;
+    }
 }
 
 TEST_F(ConfigTest, ParsesColoursAsBytesOrFractions) {
