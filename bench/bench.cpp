@@ -7,7 +7,8 @@
 //   korvex_bench <operation> smoke   warm-up -> a few calls (a test that the bench still runs)
 //
 // Operations: active_frame, snared_frame, render_model, deploy_pose, render_tether,
-// rope_texture, load_glb.
+// rope_texture, load_glb, loaded_model_frame, missing_model_frame, broken_model_frame,
+// refused_rope_texture_frame.
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
@@ -26,6 +27,9 @@ namespace {
 
 constexpr const char* kModelPath =
     "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex/korvex.glb";
+// The last of the four search paths: a file there costs every probe.
+constexpr const char* kLastModelPath =
+    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex.glb";
 
 struct Operation {
     int countCalls;  // calls counted under callgrind
@@ -33,6 +37,9 @@ struct Operation {
     std::function<void()> call;
     std::function<void()> after = [] {};  // between calls, not measured
     int state = -1;                          // the device state the calls must keep, or -1
+    // Frames of 1/60 s: the time is the mean per call over runs of countCalls (the median
+    // run), and the storage opens of the counted calls are reported per second.
+    bool frames = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -98,8 +105,8 @@ struct World {
     }
 };
 
-// A GLB of about 1 MB: four meshes with positions, normals and texture coordinates.
-std::string MegabyteGlb() {
+// A model of about 1 MB: four meshes with positions, normals and texture coordinates.
+fixture::GltfBuilder MegabyteModel() {
     fixture::GltfBuilder b;
     const int perMesh = 7500;  // 32 bytes a vertex plus indices: ~1 MB in all
     std::vector<int> roots;
@@ -117,7 +124,27 @@ std::string MegabyteGlb() {
         roots.push_back(b.AddNode(names[m], b.AddMesh(names[m], {p})));
     }
     b.SetDefaultScene(b.AddScene(roots));
-    return b.Glb();
+    return b;
+}
+std::string MegabyteGlb() { return MegabyteModel().Glb(); }
+// The same with its binary chunk 16 bytes shorter than the buffer it holds.
+std::string BrokenMegabyteGlb() {
+    const fixture::GltfBuilder b = MegabyteModel();
+    return fixture::PackGlb(b.Json(), b.Bin().substr(0, b.Bin().size() - 16));
+}
+
+// One game frame as the game runs it with 20 cars in view: the frame's processing, then
+// each car drawn; game time advances 1/60 s a frame.
+constexpr int kStreetCars = 20;
+std::function<void()> StreetFrame(World& w) {
+    std::vector<host::Vehicle*> cars;
+    for (int slot = 0; slot < kStreetCars; ++slot) cars.push_back(w.game.VehicleInSlot(slot));
+    host::Game* g = &w.game;
+    return [g, cars, frame = uint64_t(0)]() mutable {
+        g->SetTimeMs(uint32_t(frame++ * 1000 / 60));
+        g->GameProcess();
+        for (host::Vehicle* v : cars) g->RenderVehicle(v);
+    };
 }
 
 template <typename F>
@@ -178,6 +205,27 @@ Operation Make(const std::string& name, World& w) {
                     unload();
                 }};
     }
+    if (name == "loaded_model_frame" || name == "missing_model_frame" ||
+        name == "broken_model_frame") {
+        if (name != "loaded_model_frame") {
+            Fn<void (*)()>(w.h, "_ZN12KorvexSystem17UnloadKorvexModelEv")();
+            if (name == "broken_model_frame") w.h.PutStorageFile(kLastModelPath, BrokenMegabyteGlb());
+        }
+        w.Active();
+        return {120, 3000, StreetFrame(w), [] {}, 1, true};
+    }
+    if (name == "refused_rope_texture_frame") {
+        w.Snared();
+        g.SetGroundFlat(-0.6f);
+        g.faults.rasterCreate = true;
+        auto* texture = &w.h.Var<void*>("g_pRopeTexture");
+        return {50, 4000, [&g] { g.RenderEffects(); }, [texture] {
+                    if (*texture) {
+                        fprintf(stderr, "bench: the rope texture was made\n");
+                        exit(3);
+                    }
+                }};
+    }
     fprintf(stderr, "bench: unknown operation %s\n", name.c_str());
     exit(2);
 }
@@ -203,10 +251,14 @@ int main(int argc, char** argv) {
         }
     };
     if (mode == "count") {
+        host::ClearStorageOpens();
         CALLGRIND_ZERO_STATS;
         for (int i = 0; i < op.countCalls; ++i) op.call(), op.after();
         checkState();
         printf("calls %d\n", op.countCalls);
+        if (op.frames)
+            printf("storage_opens_per_s %.1f\n",
+                   double(host::StorageOpens().size()) * 60.0 / op.countCalls);
         return 0;
     }
     if (mode == "smoke") {
@@ -223,6 +275,15 @@ int main(int argc, char** argv) {
         ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     }
     checkState();
+    if (op.frames) {  // the mean of each run of countCalls frames
+        std::vector<double> means;
+        for (size_t i = 0; i + op.countCalls <= ns.size(); i += op.countCalls) {
+            double sum = 0;
+            for (int k = 0; k < op.countCalls; ++k) sum += ns[i + k];
+            means.push_back(sum / op.countCalls);
+        }
+        ns = means;
+    }
     std::nth_element(ns.begin(), ns.begin() + ns.size() / 2, ns.end());
     printf("median_ns %.0f\n", ns[ns.size() / 2]);
     return 0;

@@ -6,14 +6,15 @@ non-host function into a host function (our game world, libAML.so, liblog.so) ar
 out with everything they ran: host calls are not counted. Prints
 "<instructions> <calls of the target from outside it> <heap allocations made under it>".
 
-usage: callgrind_cost.py <callgrind.out> <target function prefix> <host object name>...
+usage: callgrind_cost.py <callgrind.out> <target prefixes, joined by +> <host object name>...
+The calls printed are those of the first target.
 """
 import os
 import sys
 
 
 def main():
-    path, target, host_names = sys.argv[1], sys.argv[2], set(sys.argv[3:])
+    path, targets, host_names = sys.argv[1], sys.argv[2].split("+"), set(sys.argv[3:])
     total = None
     arcs = []  # (caller, callee, count, cost); a function is (object, name)
     ob = fn = cob = cfn = None
@@ -58,7 +59,7 @@ def main():
     for caller, callee, _, _ in arcs:
         callees.setdefault(caller, set()).add(callee)
     under = set()
-    stack = [c for _, c, _, _ in arcs if c[1] and c[1].startswith(target)]
+    stack = [c for _, c, _, _ in arcs if c[1] and c[1].startswith(tuple(targets))]
     while stack:
         func = stack.pop()
         if func in under or is_host(func):
@@ -69,7 +70,7 @@ def main():
     host_cost = sum(cost for caller, callee, _, cost in arcs
                     if caller in under and not is_host(caller) and is_host(callee))
     calls = sum(count for caller, callee, count, _ in arcs
-                if callee[1] and callee[1].startswith(target) and caller not in under)
+                if callee[1] and callee[1].startswith(targets[0]) and caller not in under)
     allocs = sum(count for caller, callee, count, _ in arcs
                  if caller in under and not is_allocator(caller[1]) and is_allocator(callee[1]))
     print((total or 0) - host_cost, calls, allocs)

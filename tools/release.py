@@ -45,6 +45,7 @@ ASSETS = ("korvex.glb", "rope.glb", "korvex_button.png")
 # (libc.so.6, libstdc++.so.6, ld-linux) cannot load on a phone.
 ANDROID_LIBS = {"libc.so", "libm.so", "libdl.so", "liblog.so"}
 EM_ARM = 40
+EF_ARM_ABI_FLOAT_HARD = 0x400  # floats passed in VFP registers: the game cannot call it
 
 
 def fail(problems):
@@ -174,6 +175,9 @@ def check_tree(tree, elf_check=True):
             problems.append(f"{LIBRARY} is not a 32-bit library")
         elif elf.machine != EM_ARM:
             problems.append(f"{LIBRARY} is not an ARM library (machine {elf.machine})")
+        elif elf.flags >> 24 != 5 or elf.flags & EF_ARM_ABI_FLOAT_HARD:
+            problems.append(f"{LIBRARY} is not built for armeabi-v7a (EABI 5, floats in core "
+                            f"registers): flags {elf.flags:#x}")
         else:
             foreign = sorted(set(elf.needed()) - ANDROID_LIBS)
             if foreign:

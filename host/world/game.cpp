@@ -21,13 +21,22 @@ Game* G() { return &Game::Get(); }
 // ---------------------------------------------------------------------------------------
 // The game's own functions the mod hooks: they only count that the game's work ran.
 // ---------------------------------------------------------------------------------------
-void GameProcessOriginal() { G()->originalCalls["CGame::Process"]++; }
-void RenderEffectsOriginal() { G()->originalCalls["RenderEffects"]++; }
-void VehicleRenderOriginal(Vehicle*) { G()->originalCalls["CVehicle::Render"]++; }
-void InitGameOriginal() { G()->originalCalls["initGame"]++; }
-void ReInitGameOriginal() { G()->originalCalls["reInitGame"]++; }
-void RestartGameOriginal() { G()->originalCalls["restartGame"]++; }
-void DrawHudOriginal() { G()->originalCalls["drawHud"]++; }
+// Found without making a key, so a frame of the game allocates nothing after the first.
+void Ran(const char* fn) {
+    auto& calls = G()->originalCalls;
+    auto it = calls.find(fn);
+    if (it != calls.end())
+        ++it->second;
+    else
+        calls.emplace(fn, 1);
+}
+void GameProcessOriginal() { Ran("CGame::Process"); }
+void RenderEffectsOriginal() { Ran("RenderEffects"); }
+void VehicleRenderOriginal(Vehicle*) { Ran("CVehicle::Render"); }
+void InitGameOriginal() { Ran("initGame"); }
+void ReInitGameOriginal() { Ran("reInitGame"); }
+void RestartGameOriginal() { Ran("restartGame"); }
+void DrawHudOriginal() { Ran("drawHud"); }
 
 // Where the game calls the directly hooked functions through.
 void* g_processCurrent = nullptr;

@@ -1,9 +1,10 @@
 // The harness: loads the mod into this process the way the loader does on a device.
 //
-//   Host()  -> private work dir (store, storage root) -> fresh world
+//   Host()  -> private work dir (store, storage root; opens under it counted) -> fresh world
 //   Start() -> loader tables reset -> copy of libPoliceKorvex.so dlopen'ed
 //           -> __GetModInfo -> __INeedASpecificGame -> OnModLoad
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,7 @@ Host::Host(HostOptions options) : game(Game::Get()), options_(std::move(options)
     aml_host::SetConfigDir(storeDir_);
     aml_host::SetSettingsMenuPresent(options_.settingsMenu);
     setenv("KORVEX_STORAGE_ROOT", storageRoot_.c_str(), 1);
+    CountStorageOpensUnder(storageRoot_);
     log_host::Clear();
     game.Reset();
 }
@@ -71,6 +73,7 @@ Host::Host(HostOptions options) : game(Game::Get()), options_(std::move(options)
 Host::~Host() {
     // What the mod still holds dies with the game (and is no leak of the test's).
     game.ReleaseRenderWare();
+    CountStorageOpensUnder("");
     if (!getenv("KORVEX_KEEP_WORK")) nftw(workDir_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
@@ -101,15 +104,29 @@ std::string Host::KorvexSymbol(const std::string& member) {
     return "_ZN12KorvexSystem" + std::to_string(member.size()) + member + "E";
 }
 
-void Host::PutStorageFile(const std::string& androidPath, const std::string& bytes) {
-    const std::string prefix = "/storage/emulated/0";
+std::string Host::StoragePath(const std::string& androidPath) const {
+    const std::string prefix = kAndroidStorage;
     std::string rel = androidPath.compare(0, prefix.size(), prefix) == 0
                           ? androidPath.substr(prefix.size())
                           : androidPath;
-    std::string path = storageRoot_ + rel;
+    return storageRoot_ + rel;
+}
+
+void Host::PutStorageFile(const std::string& androidPath, const std::string& bytes) {
+    const std::string path = StoragePath(androidPath);
     MakeDirs(path.substr(0, path.rfind('/')));
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+void Host::RemoveStorageFile(const std::string& androidPath) {
+    remove(StoragePath(androidPath).c_str());
+}
+
+void Host::SetStorageFileTime(const std::string& androidPath, int64_t seconds) {
+    struct timespec times[2] = {{time_t(seconds), 0}, {time_t(seconds), 0}};
+    if (utimensat(AT_FDCWD, StoragePath(androidPath).c_str(), times, 0) != 0)
+        Fail("cannot set the time of " + androidPath);
 }
 
 std::string Host::StoreText() const {

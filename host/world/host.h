@@ -177,7 +177,8 @@ public:
     int groundProbes = 0;
     int rasterCreates = 0;
     int unexpectedVirtualCalls = 0;        // a vehicle virtual other than the tyre burst
-    std::map<std::string, int> originalCalls;  // the game's own work ran ("CGame::Process", ...)
+    // The game's own work ran ("CGame::Process", ...).
+    std::map<std::string, int, std::less<>> originalCalls;
     void ClearDrawRecords();
 
     // Symbols, hook points and image slots back to the game's own functions (a fresh
@@ -242,6 +243,10 @@ public:
     const std::string& StorageRoot() const { return storageRoot_; }
     // Writes a file under the storage root at an Android path ("/storage/emulated/0/...").
     void PutStorageFile(const std::string& androidPath, const std::string& bytes);
+    void RemoveStorageFile(const std::string& androidPath);
+    // Sets a storage file's modification time (seconds since 1970): a copy of a new file
+    // whose size did not change.
+    void SetStorageFileTime(const std::string& androidPath, int64_t seconds);
     std::string StoreText() const;  // the saved ini file, or ""
 
     // The mod's exported symbols.
@@ -267,6 +272,8 @@ public:
     int CountLogged(const std::string& text) const;
 
 private:
+    std::string StoragePath(const std::string& androidPath) const;
+
     HostOptions options_;
     std::string workDir_;
     std::string storeDir_;
@@ -279,5 +286,18 @@ private:
 
 // The build's own mod library (tests and the demo are built beside it).
 std::string DefaultModPath();
+
+// ---------------------------------------------------------------------------------------
+// Storage opens
+// ---------------------------------------------------------------------------------------
+// The mod's files live under this Android prefix (opened under a Host's storage root).
+constexpr const char* kAndroidStorage = "/storage/emulated/0";
+
+// Every open for reading of a file under the storage root, whether it opened or not, as
+// its Android path, in order (this program's fopen/open family counts them; only the mod
+// reads there). Each Host counts under its own root from its construction.
+const std::vector<std::string>& StorageOpens();
+void ClearStorageOpens();
+void CountStorageOpensUnder(const std::string& root);  // empty: count nothing
 
 }  // namespace host

@@ -2,7 +2,8 @@
 // What both model loaders (device and rope) share: finding and reading a model file,
 // turning its document into meshes with textures, and releasing meshes again.
 //
-//   OpenModelFile(paths, messages) -> probe -> GltfParseFile -> GltfLoadBuffers
+//   OpenModelFile(paths, messages, search) -> probe -> known to fail? -> GltfParseFile
+//                                          -> GltfLoadBuffers
 //   ExtractGlbMeshes(doc, list) -> DecodeEmbeddedTexture (each glTF texture)
 //                               -> BuildNodeMeshes (roots, depth first)
 //                               -> unused textures destroyed
@@ -13,6 +14,7 @@
 
 #include "assets/glb_mesh.h"
 #include "assets/gltf_reader.h"
+#include "assets/storage.h"
 
 namespace tinygltf {
 struct Image;
@@ -31,11 +33,39 @@ struct ModelFileMessages {
     const char* buffersFailed;  // error, the result code
 };
 
+// What one search of a model's paths came to. Two are the same when kind, code, path
+// and file stamp all agree.
+enum class ModelOutcomeKind : uint8_t { None, NotFound, ParseFailed, BuffersFailed, NoMeshes, Read };
+struct ModelOutcome {
+    ModelOutcomeKind kind = ModelOutcomeKind::None;
+    int32_t code = 0;  // the reader's result, for the two failure kinds
+    int path = -1;     // index into the search paths
+    StorageStamp stamp;
+    bool operator==(const ModelOutcome& o) const {
+        return kind == o.kind && code == o.code && path == o.path && stamp == o.stamp;
+    }
+    bool operator!=(const ModelOutcome& o) const { return !(*this == o); }
+};
+
+// One model's memory between searches, so a failure costs the game once: a file whose
+// read failed (or gave no meshes) is not read again while its path, size and
+// modification time stay; a failure line is logged only when the outcome changes.
+struct ModelSearch {
+    ModelOutcome last;    // of the last search; None after start and reset
+    ModelOutcome failed;  // the last file read that failed or gave no meshes; None: none
+};
+extern ModelSearch g_BumperSearch;  // korvex.glb
+extern ModelSearch g_RopeSearch;    // rope.glb
+
 // Finds the first search path that opens, then parses the file and loads its buffers,
 // logging as `messages` say. Returns the document (to be kept beside its meshes and
-// released with GltfFree), or null after a failure line.
+// released with GltfFree), or null after a failure. A file `search` knows to fail is not
+// read again; a failure line is logged when the outcome differs from the search before.
 tinygltf::Model* OpenModelFile(const char* const (&paths)[kModelSearchPaths],
-                               const ModelFileMessages& messages, std::string* path = nullptr);
+                               const ModelFileMessages& messages, ModelSearch& search);
+// After the meshes of the document OpenModelFile gave were extracted: a file that gave
+// none is remembered as one not to read again.
+void NoteModelMeshes(ModelSearch& search, bool empty);
 
 // ---------------------------------------------------------------------------------------
 // Textures

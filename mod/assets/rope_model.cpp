@@ -2,7 +2,7 @@
 // drawable game-axis vertices once. It is loaded at the end of a device model load and
 // reported; the rope between the cars is drawn procedurally, not from this list.
 //
-//   LoadKorvexModel -> LoadRopeModel -> OpenModelFile (probe, parse, buffers)
+//   LoadKorvexModel -> LoadRopeModel -> OpenModelFile (probe, known to fail?, parse, buffers)
 //                                    -> ExtractGlbMeshes -> game axes, opaque white
 //   UnloadKorvexModel -> UnloadRopeModel -> textures, meshes, document
 #include "assets/model_assets.h"
@@ -13,6 +13,7 @@
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_RopeMeshes;
 tinygltf::Model* g_pRopeGltf = nullptr;
 bool g_bRopeLoaded = false;
+ModelSearch g_RopeSearch;
 
 namespace {
 
@@ -45,10 +46,11 @@ void MakeDrawable(GlbMesh& mesh) {
 
 void KorvexSystem::LoadRopeModel() {
     if (g_bRopeLoaded && !g_RopeMeshes.empty()) return;
-    tinygltf::Model* doc = OpenModelFile(kRopePaths, kRopeMessages);
+    tinygltf::Model* doc = OpenModelFile(kRopePaths, kRopeMessages, g_RopeSearch);
     if (!doc) return;
 
     ExtractGlbMeshes(*doc, g_RopeMeshes);
+    NoteModelMeshes(g_RopeSearch, g_RopeMeshes.empty());
     for (GlbMesh& mesh : g_RopeMeshes) MakeDrawable(mesh);
     // The meshes point into the document, so it is kept; an earlier one goes now.
     if (g_pRopeGltf) GltfFree(g_pRopeGltf);

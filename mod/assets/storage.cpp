@@ -1,6 +1,7 @@
 // Opening files on shared storage: the one place the library opens a file.
 //
 //   StorageOpen -> StorageOpenPath -> open (no blocking) -> fstat: regular file? -> fdopen
+//   StorageProbe -> StorageOpen -> fstat (size, modification time) -> fclose
 //
 // Anyone can put anything at a model's or the button's path. A FIFO would block the game
 // thread in open() until a writer came, a device node could do worse, so the file is
@@ -37,4 +38,21 @@ FILE* StorageOpen(const std::string& androidPath, const char* mode) {
     FILE* f = fdopen(fd, mode);
     if (!f) close(fd);
     return f;
+}
+
+bool StorageProbe(const std::string& androidPath, StorageStamp* stamp) {
+    FILE* f = StorageOpen(androidPath, "rb");
+    if (!f) return false;
+    if (stamp) {
+        struct stat st;
+        if (fstat(fileno(f), &st) == 0) {
+            stamp->size = int64_t(st.st_size);
+            stamp->mtimeSec = int64_t(st.st_mtim.tv_sec);
+            stamp->mtimeNsec = int64_t(st.st_mtim.tv_nsec);
+        } else {
+            *stamp = StorageStamp{};
+        }
+    }
+    fclose(f);
+    return true;
 }

@@ -4,7 +4,7 @@
 // room may read it; each operation says which room defines it.
 //
 //   OnGameProcess (each frame) -> touches -> OnButtonTouched -> HandleDoubleClick
-//                              -> Update -> LoadKorvexModel? -> HandleSingleClick?
+//                              -> Update -> RetryKorvexModel? -> HandleSingleClick?
 //                                        -> ApplyDeployPose -> carrier -> TrySnareSuspect | rope
 //   OnReInitGame / OnRestartGame -> OnGameReset
 #include <cstdint>
@@ -64,7 +64,9 @@ public:
     static void HandleDoubleClick();
 
     // Models (assets/model_loader.cpp, assets/rope_model.cpp).
-    static void LoadKorvexModel();
+    static void LoadKorvexModel();      // a search now: game start, reset
+    static void RetryKorvexModel();     // each frame and vehicle drawn: once a second at most
+    static void ForgetModelOutcomes();  // reset: the next search at once, failures logged anew
     static void UnloadKorvexModel();
     static void LoadRopeModel();
     static void UnloadRopeModel();

@@ -127,7 +127,7 @@ void DrawMeshes(RwMatrixTag* matrix) {
 void KorvexSystem::RenderModel(CVehicle* vehicle) {
     if (!vehicle) return;
     if (!m_bModelLoaded || g_BumperMeshes.empty()) {
-        LoadKorvexModel();
+        RetryKorvexModel();
         if (!m_bModelLoaded || g_BumperMeshes.empty()) return;
     }
     if (m_bAlwaysMounted) m_bBumperAttached = true;

@@ -1,8 +1,9 @@
 // The generated braided rope texture "korvex_rope_braided": 128 x 128 tan diagonal strands
 // with a fine cross-grain and a little fixed noise. Made on the first rope frame, kept
-// until the model unload destroys it; while creation fails every rope frame tries again.
+// until the model unload destroys it; while the host refuses it every rope frame tries
+// the raster and texture again, from pixels built once.
 //
-//   RenderTether -> GetRopeTexture -> CreateRopeTexture -> FillRopePattern
+//   RenderTether -> GetRopeTexture -> FillRopePattern (once, kept until the texture is made)
 //                                  -> RwRasterCreate -> RwRasterLock/Unlock -> RwTextureCreate
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "render/render.h"
 
 RwTexture* g_pRopeTexture = nullptr;
+uint8_t* g_pRopePixels = nullptr;
 
 namespace {
 
@@ -73,20 +75,29 @@ RwTexture* MakeTexture(const uint8_t* pixels) {
     return texture;
 }
 
+void FreeRopePixels() {
+    std::free(g_pRopePixels);
+    g_pRopePixels = nullptr;
+}
+
 }  // namespace
 
-// Per rope frame: the cached texture; only a creation attempt allocates (its pixel buffer).
+// Per rope frame: the cached texture. The pattern is built once, on the first attempt, and
+// kept while the host refuses the raster or texture; only those are tried again.
 RwTexture* GetRopeTexture() {
     if (g_pRopeTexture) return g_pRopeTexture;
-    auto* pixels = static_cast<uint8_t*>(std::calloc(kPixelBytes, 1));
-    if (!pixels) return nullptr;
-    FillRopePattern(pixels);
-    g_pRopeTexture = MakeTexture(pixels);
-    std::free(pixels);
+    if (!g_pRopePixels) {
+        g_pRopePixels = static_cast<uint8_t*>(std::calloc(kPixelBytes, 1));
+        if (!g_pRopePixels) return nullptr;
+        FillRopePattern(g_pRopePixels);
+    }
+    g_pRopeTexture = MakeTexture(g_pRopePixels);
+    if (g_pRopeTexture) FreeRopePixels();
     return g_pRopeTexture;
 }
 
 void ReleaseRopeTexture() {
+    FreeRopePixels();
     if (!g_pRopeTexture) return;
     if (g_pfnRwTextureDestroy) g_pfnRwTextureDestroy(g_pRopeTexture);
     g_pRopeTexture = nullptr;

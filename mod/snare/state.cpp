@@ -93,11 +93,14 @@ void KorvexSystem::OnGameReset() {
     m_fDeployProgress = 0.0f;
     m_bBumperAttached = m_bAlwaysMounted;
     m_State = STOWED;
-    // Show the arm folded at once; a model not loaded yet poses itself when it loads.
-    if (m_bModelLoaded && !g_BumperMeshes.empty())
+    // Show the arm folded at once; a model not loaded yet is searched for now (a failure
+    // logged again) and poses itself when it loads.
+    if (m_bModelLoaded && !g_BumperMeshes.empty()) {
         ApplyDeployPose(0.0f);
-    else
+    } else {
+        ForgetModelOutcomes();
         LoadKorvexModel();
+    }
 }
 
 void OnReInitGame() {

@@ -2,7 +2,7 @@
 //
 //   Update()
 //     -> FrameTime()                        step / 50, out-of-range steps give 1/30 s
-//     -> LoadKorvexModel()                  until the model is loaded
+//     -> RetryKorvexModel()                 until the model is loaded, once a second
 //     -> RunPendingSingleClick()            once the double-click window has run out
 //     -> AnimateArm(dt) -> ApplyDeployPose  towards 1 (ACTIVE, SNARED) or 0 (STOWED)
 //     -> TrackCarrier()                     carrier and snared vehicle still in the pool?
@@ -148,7 +148,7 @@ void RopeStep(CVehicle* carrier) {
 void KorvexSystem::Update() {
     const float dt = FrameTime();
 
-    if (!m_bModelLoaded) LoadKorvexModel();
+    if (!m_bModelLoaded) RetryKorvexModel();
 
     RunPendingSingleClick();
 

@@ -208,9 +208,11 @@ TEST_P(BadModels, LogTheFailureAndLeaveTheModelUnloaded) {
     EXPECT_FALSE(h.Korvex<bool>("m_bModelLoaded"));
     EXPECT_TRUE(Meshes(h).empty());
     EXPECT_EQ(h.Var<void*>("g_pBumperGltf"), nullptr);
-    // The game goes on, and the next frame tries again with the same answer.
+    // The game goes on; later searches find the same file and neither read nor log it.
+    h.game.SetTimeMs(5000);
     h.game.Frame();
-    EXPECT_EQ(h.CountLogged(GetParam().line), 2);
+    EXPECT_EQ(h.CountLogged(GetParam().line), 1);
+    EXPECT_EQ(h.CountLogged("Korvex: Loading 3D model from '" KORVEX_FILES "/korvex.glb'..."), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, BadModels, ::testing::ValuesIn(kBadCases));

@@ -1,5 +1,5 @@
 // Loading the device model through the real library: search paths, messages, the kept
-// document, the loaded flag, the mounted flag, empty models retried, unload.
+// document, the loaded flag, the mounted flag, empty models read again once changed, unload.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(ModelLoad, ModelPaths,
                          ::testing::Values(PathCase{{2}, 2}, PathCase{{0, 3}, 0},
                                            PathCase{{1, 2, 3}, 1}, PathCase{{3}, 3}));
 
-TEST(ModelLoad, MissingFileLogsOnlyTheErrorAndEachRetryAgain) {
+TEST(ModelLoad, MissingFileLogsOnlyTheErrorOnce) {
     Host h;
     h.Start();
     const size_t before = log_host::Lines().size();
@@ -68,8 +68,9 @@ TEST(ModelLoad, MissingFileLogsOnlyTheErrorAndEachRetryAgain) {
     ASSERT_EQ(log_host::Lines().size(), before + 1);
     EXPECT_EQ(log_host::Lines().back().text, "Korvex: korvex.glb not found in storage!");
     EXPECT_EQ(log_host::Lines().back().prio, 6);
+    // A search that finds the same nothing says nothing.
     LoadModel(h);
-    EXPECT_EQ(h.CountLogged("Korvex: korvex.glb not found in storage!"), 2);
+    EXPECT_EQ(log_host::Lines().size(), before + 1);
     EXPECT_FALSE(h.Korvex<bool>("m_bModelLoaded"));
 }
 
@@ -102,7 +103,7 @@ TEST_P(MountedFlag, FollowsAlwaysMountedAndPoseIsStowed) {
 
 INSTANTIATE_TEST_SUITE_P(ModelLoad, MountedFlag, ::testing::Bool());
 
-TEST(ModelLoad, ModelWithoutTrianglesStaysUnloadedAndRetriesWithoutGrowing) {
+TEST(ModelLoad, ModelWithoutTrianglesStaysUnloadedAndIsReadAgainOnlyWhenChanged) {
     fixture::GltfBuilder b;
     fixture::Primitive lines = Triangle();
     lines.mode = 1;  // lines are not drawn
@@ -119,12 +120,19 @@ TEST(ModelLoad, ModelWithoutTrianglesStaysUnloadedAndRetriesWithoutGrowing) {
     EXPECT_TRUE(Meshes(h).empty());
     EXPECT_TRUE(h.game.textures.empty());  // its only texture was unused
 
-    // Warm up, then every further retry must give back all it took. The host keeps log
-    // lines: they are dropped before each measurement (only the list's capacity stays).
+    // The same file again is not read again.
     for (int i = 0; i < 3; ++i) LoadModel(h);
+    EXPECT_EQ(h.CountLogged(LoadedLine(0)), 1);
+
+    // Each change is read, and every further read must give back all it took. The host
+    // keeps log lines: they are dropped before each measurement (only the list's capacity
+    // stays); it keeps no list of storage opens here.
+    host::CountStorageOpensUnder("");
+    int64_t time = 1700000000;
+    for (int i = 0; i < 3; ++i) h.SetStorageFileTime(kModelPaths[3], ++time), LoadModel(h);
     log_host::Clear();
     const size_t held = mallinfo2().uordblks;
-    for (int i = 0; i < 50; ++i) LoadModel(h);
+    for (int i = 0; i < 50; ++i) h.SetStorageFileTime(kModelPaths[3], ++time), LoadModel(h);
     EXPECT_EQ(h.CountLogged(LoadedLine(0)), 50);
     log_host::Clear();
     EXPECT_TRUE(h.game.textures.empty());

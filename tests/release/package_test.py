@@ -7,6 +7,7 @@ the default assets into a folder).
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -124,6 +125,53 @@ class Package(unittest.TestCase):
         r = run([sys.executable, "tools/release.py", "check", tree, "--no-elf-check"])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn(f"korvex.glb: {GAME}/files/korvex.glb\n", r.stdout)
+
+    def test_the_elf_check_takes_only_an_android_arm_library(self):
+        # The library of this build, rewritten in its headers: an ARM machine, and every
+        # library it needs renamed to one Android has. Each case then spoils one thing.
+        def android_like(elf):
+            d = bytearray(elf.data)
+            struct.pack_into("<H", d, 18, release.EM_ARM)
+            struct.pack_into("<I", d, 36, 0x05000200)  # EABI 5, soft-float
+            entries, strtab = elf.dynamic()
+            for tag, offset in entries:
+                if tag == 1:  # DT_NEEDED
+                    end = d.index(b"\0", strtab + offset)
+                    d[strtab + offset:end] = b"libc.so".ljust(end - strtab - offset, b"\0")
+            return d
+
+        def spoil(at, fmt, value):
+            def act(d):
+                struct.pack_into(fmt, d, at, value)
+            return act
+
+        def needs_glibc(d):
+            i = d.index(b"libc.so\0")
+            d[i:i + 9] = b"libc.so.6"
+
+        cases = [
+            ("as a phone wants it", lambda d: None, None),
+            ("64-bit", spoil(4, "<B", 2), "is not a 32-bit library"),
+            ("x86", spoil(18, "<H", 3), "is not an ARM library"),
+            ("hard-float", spoil(36, "<I", 0x05000400), "is not built for armeabi-v7a"),
+            ("old ABI", spoil(36, "<I", 0x04000200), "is not built for armeabi-v7a"),
+            ("needs glibc", needs_glibc, "needs libraries a phone does not have: libc.so.6"),
+        ]
+        lib = os.path.join(GAME, "mods/libPoliceKorvex.so")
+        for name, act, message in cases:
+            with self.subTest(name):
+                tree = self.copy_tree()
+                d = android_like(release.Elf(os.path.join(tree, lib)))
+                act(d)
+                with open(os.path.join(tree, lib), "wb") as f:
+                    f.write(d)
+                r = run([sys.executable, "tools/release.py", "check", tree])
+                if message is None:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertNotIn("not checked", r.stdout)
+                else:
+                    self.assertEqual(r.returncode, 1, r.stdout)
+                    self.assertIn(message, r.stderr)
 
     def test_a_linux_build_fails_the_elf_check(self):
         r = run([sys.executable, "tools/release.py", "check", self.tree])

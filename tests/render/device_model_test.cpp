@@ -40,18 +40,6 @@ Vec3 Model(int kind, double p) {  // where GLB (0, 1, 0) lands at progress p
 
 }  // namespace
 
-TEST(DeviceModel, MissingModelIsTriedAgainOnEveryVehicleRender) {
-    host::Host h;
-    h.Start();
-    host::Vehicle* car = h.game.AddVehicle({});
-    h.game.SeatPlayer(car);
-    const int before = h.CountLogged("Korvex: korvex.glb not found in storage!");
-    h.game.RenderVehicle(car);
-    h.game.RenderVehicle(car);
-    EXPECT_EQ(h.CountLogged("Korvex: korvex.glb not found in storage!"), before + 2);
-    EXPECT_TRUE(h.game.batches.empty());
-}
-
 TEST(DeviceModel, LoadedPartsArePosedStowedThenFollowTheArm) {
     host::Host h;
     h.PutStorageFile(kModelPath, DeviceGlb());

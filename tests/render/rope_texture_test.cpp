@@ -24,6 +24,7 @@ struct RopeScene {
         return game.batches.back();
     }
     host::Texture* RopeTexture() { return h.Var<host::Texture*>("g_pRopeTexture"); }
+    const uint8_t* RopePixels() { return h.Var<uint8_t*>("g_pRopePixels"); }
 };
 
 // The pattern's brightness from the formulas, in double.
@@ -95,7 +96,7 @@ TEST(RopeTexture, MadeOnceAndKept) {
     EXPECT_EQ(s.game.rasterCreates, creates);
 }
 
-TEST(RopeTexture, RefusedCreationIsRetriedEveryRopeFrame) {
+TEST(RopeTexture, RefusedCreationIsRetriedEveryRopeFrameFromPixelsBuiltOnce) {
     struct Case {
         const char* name;
         bool rasterCreate, textureCreate;
@@ -105,7 +106,8 @@ TEST(RopeTexture, RefusedCreationIsRetriedEveryRopeFrame) {
         RopeScene s;
         s.game.faults.rasterCreate = c.rasterCreate;
         s.game.faults.textureCreate = c.textureCreate;
-        for (int frame = 0; frame < 2; ++frame) {
+        const uint8_t* kept = nullptr;
+        for (int frame = 0; frame < 3; ++frame) {
             const host::Im3DBatch& b = s.Draw();
             EXPECT_EQ(b.raster, nullptr);  // drawn untextured, in tan
             EXPECT_GT(b.vertices[6].color.r, b.vertices[6].color.g);
@@ -113,17 +115,43 @@ TEST(RopeTexture, RefusedCreationIsRetriedEveryRopeFrame) {
             EXPECT_EQ(s.RopeTexture(), nullptr);
             EXPECT_TRUE(s.game.rasters.empty());  // a refused texture's raster is destroyed
             EXPECT_TRUE(s.game.textures.empty());
+            // The pattern is built on the first frame and kept, not built again.
+            const uint8_t* pixels = s.RopePixels();
+            ASSERT_NE(pixels, nullptr);
+            if (kept) {
+                EXPECT_EQ(pixels, kept);
+            }
+            kept = pixels;
         }
+        EXPECT_EQ(kept[0], 101);
+        EXPECT_EQ(kept[1], 61);
+        EXPECT_EQ(kept[2], 20);
         EXPECT_EQ(s.game.badDestroys, 0);
         if (c.textureCreate) {
-            EXPECT_EQ(s.game.rasterCreates, 2);
+            EXPECT_EQ(s.game.rasterCreates, 3);
         }
 
+        // The first rope frame after the host accepts is textured, with the kept pattern.
         s.game.faults = {};
         const host::Im3DBatch& b = s.Draw();
         ASSERT_NE(s.RopeTexture(), nullptr);
         EXPECT_EQ(b.raster, s.RopeTexture()->raster);
+        host::RasterInfo* r = s.game.Raster(s.RopeTexture()->raster);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->pixels[0], 101);
+        EXPECT_EQ(r->pixels[4 * 127 + 512 * 127 + 3], 255);
+        EXPECT_EQ(s.RopePixels(), nullptr);  // released once the texture holds them
     }
+}
+
+TEST(RopeTexture, UnloadReleasesThePatternKeptWhileRefused) {
+    RopeScene s;
+    s.game.faults.rasterCreate = true;
+    s.Draw();
+    ASSERT_NE(s.RopePixels(), nullptr);
+    reinterpret_cast<void (*)()>(s.h.Symbol("_ZN12KorvexSystem17UnloadKorvexModelEv"))();
+    EXPECT_EQ(s.RopePixels(), nullptr);
+    EXPECT_EQ(s.RopeTexture(), nullptr);
 }
 
 TEST(RopeTexture, UnlockableRasterStillGivesANamedWrappingTexture) {
