@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "assets/rope_texture.h"
 #include "game/host_calls.h"
 #include "game/korvex_system.h"
 #include "game/vector_math.h"
-#include "render/render.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 
 #include "asset_helpers.h"
 
@@ -16,22 +17,6 @@ namespace {
 const std::string kParseFailed = "Korvex: Failed to parse GLB file! Result=";
 const std::string kBuffersFailed = "Korvex: Failed to load GLB buffers! Result=";
 
-std::string GoodGlb() {
-    fixture::Primitive p = Triangle();
-    p.indices = {0, 1, 2};
-    return SingleMeshModel(p);
-}
-
-void Put32(std::string& s, size_t at, uint32_t v) { memcpy(&s[at], &v, 4); }
-
-struct BadCase {
-    const char* what;
-    std::string (*make)();
-    std::string line;  // the one failure line expected
-};
-
-std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.what; }
-
 nlohmann::json GoodDoc(std::string* bin) {
     fixture::GltfBuilder b;
     fixture::Primitive p = Triangle();
@@ -41,153 +26,130 @@ nlohmann::json GoodDoc(std::string* bin) {
     return b.Json();
 }
 
-// A document whose one buffer has the given uri (the binary data is not in the file).
-std::string WithBufferUri(const std::string& uri) {
+std::string GoodGlb() {
     std::string bin;
-    nlohmann::json doc = GoodDoc(&bin);
-    doc["buffers"][0]["uri"] = uri;
-    return fixture::PackGltf(doc);
+    const nlohmann::json doc = GoodDoc(&bin);
+    return fixture::PackGlb(doc, bin);
 }
 
+void Put32(std::string& s, size_t at, uint32_t v) { memcpy(&s[at], &v, 4); }
+uint32_t JsonChunkLength(const std::string& glb) {
+    uint32_t n;
+    memcpy(&n, &glb[12], 4);
+    return n;
+}
+
+using File = std::function<std::string()>;
+
+// The file as written.
+File Bytes(std::string bytes) {
+    return [bytes] { return bytes; };
+}
+// The good model with its document changed.
+File Doc(void (*edit)(nlohmann::json& doc)) {
+    return [edit] {
+        std::string bin;
+        nlohmann::json doc = GoodDoc(&bin);
+        edit(doc);
+        return fixture::PackGlb(doc, bin);
+    };
+}
+// The good model's GLB bytes changed.
+File Glb(void (*edit)(std::string& glb)) {
+    return [edit] {
+        std::string glb = GoodGlb();
+        edit(glb);
+        return glb;
+    };
+}
+// The good model's JSON text with "extras" added to its top level.
+File Extras(std::string (*extras)()) {
+    return [extras] {
+        std::string bin;
+        std::string text = GoodDoc(&bin).dump();
+        text.pop_back();
+        return fixture::PackGlbText(text + ",\"extras\":" + extras() + "}", bin);
+    };
+}
+// The good document, its one buffer given by this uri (the binary data not in the file).
+File BufferUri(std::string uri) {
+    return [uri] {
+        std::string bin;
+        nlohmann::json doc = GoodDoc(&bin);
+        doc["buffers"][0]["uri"] = uri;
+        return fixture::PackGltf(doc);
+    };
+}
+
+struct BadCase {
+    const char* what;
+    File make;
+    std::string line;  // the one failure line expected
+};
+
+std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.what; }
+
+const std::string kNotGltf = kParseFailed + "3";
+const std::string kBadBuffer = kBuffersFailed + "4";
+
 const BadCase kBadCases[] = {
-    {"empty file", [] { return std::string(); }, kParseFailed + "3"},
-    {"not json", [] { return std::string("hello, this is not a model"); }, kParseFailed + "3"},
-    {"bad json", [] { return std::string("{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [ {"); },
-     kParseFailed + "3"},
-    {"json array", [] { return std::string("[1, 2, 3]"); }, kParseFailed + "3"},
-    {"accessor of an unknown type",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         doc["accessors"][0]["type"] = "VEC5";
-         return fixture::PackGlb(doc, bin);
-     },
-     kParseFailed + "3"},
+    {"empty file", Bytes(""), kNotGltf},
+    {"not json", Bytes("hello, this is not a model"), kNotGltf},
+    {"bad json", Bytes("{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [ {"), kNotGltf},
+    {"json array", Bytes("[1, 2, 3]"), kNotGltf},
+    {"accessor of an unknown type", Doc([](nlohmann::json& d) { d["accessors"][0]["type"] = "VEC5"; }),
+     kNotGltf},
     {"attribute that is not an index",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         doc["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = "zero";
-         return fixture::PackGlb(doc, bin);
-     },
-     kParseFailed + "3"},
-    {"GLB header only", [] { return GoodGlb().substr(0, 12); }, kParseFailed + "3"},
-    {"GLB truncated in its JSON", [] { return GoodGlb().substr(0, 40); }, kParseFailed + "3"},
-    {"GLB version 1",
-     [] {
-         std::string s = GoodGlb();
-         Put32(s, 4, 1);
-         return s;
-     },
-     kParseFailed + "3"},
-    {"GLB JSON chunk longer than the file",
-     [] {
-         std::string s = GoodGlb();
-         Put32(s, 12, 0x7FFFFFF0u);
-         return s;
-     },
-     kParseFailed + "3"},
+     Doc([](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = "zero"; }),
+     kNotGltf},
+    {"GLB header only", Glb([](std::string& g) { g.resize(12); }), kNotGltf},
+    {"GLB truncated in its JSON", Glb([](std::string& g) { g.resize(40); }), kNotGltf},
+    {"GLB version 1", Glb([](std::string& g) { Put32(g, 4, 1); }), kNotGltf},
+    {"GLB JSON chunk longer than the file", Glb([](std::string& g) { Put32(g, 12, 0x7FFFFFF0u); }),
+     kNotGltf},
     {"GLB BIN chunk longer than the file",
-     [] {
-         std::string s = GoodGlb();
-         uint32_t jsonLen;
-         memcpy(&jsonLen, &s[12], 4);
-         Put32(s, 20 + jsonLen, 0xFFFFFFFFu);
-         return s;
-     },
-     kParseFailed + "3"},
-    {"GLB cut inside its BIN chunk", [] { std::string s = GoodGlb(); return s.substr(0, s.size() - 8); },
-     kParseFailed + "3"},
+     Glb([](std::string& g) { Put32(g, 20 + JsonChunkLength(g), 0xFFFFFFFFu); }), kNotGltf},
+    {"GLB cut inside its BIN chunk", Glb([](std::string& g) { g.resize(g.size() - 8); }), kNotGltf},
     {"GLB second chunk not BIN",
-     [] {
-         std::string s = GoodGlb();
-         uint32_t jsonLen;
-         memcpy(&jsonLen, &s[12], 4);
-         Put32(s, 24 + jsonLen, 0x12345678u);
-         return s;
-     },
-     kParseFailed + "3"},
+     Glb([](std::string& g) { Put32(g, 24 + JsonChunkLength(g), 0x12345678u); }), kNotGltf},
     {"node is its own child",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         doc["nodes"][0]["children"] = {0};
-         doc["scene"] = 0;
-         doc["scenes"] = {{{"nodes", {0}}}};
-         return fixture::PackGlb(doc, bin);
-     },
-     kParseFailed + "3"},
+     Doc([](nlohmann::json& d) {
+         d["nodes"][0]["children"] = {0};
+         d["scene"] = 0;
+         d["scenes"] = {{{"nodes", {0}}}};
+     }),
+     kNotGltf},
     {"two nodes in a loop",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         doc["nodes"][0]["children"] = {1};
-         doc["nodes"].push_back({{"children", {0}}});
-         return fixture::PackGlb(doc, bin);
-     },
-     kParseFailed + "3"},
-    {"mesh index out of range",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         doc["nodes"][0]["mesh"] = 5;
-         return fixture::PackGlb(doc, bin);
-     },
-     kParseFailed + "3"},
-    {"accessor's view out of range",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         doc["accessors"][0]["bufferView"] = 99;
-         return fixture::PackGlb(doc, bin);
-     },
-     kParseFailed + "3"},
-    {"nesting a thousand deep",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         std::string text = doc.dump();
-         text.pop_back();
-         text += ",\"extras\":" + std::string(1000, '[') + std::string(1000, ']') + "}";
-         return fixture::PackGlbText(text, bin);
-     },
-     kParseFailed + "3"},
+     Doc([](nlohmann::json& d) {
+         d["nodes"][0]["children"] = {1};
+         d["nodes"].push_back({{"children", {0}}});
+     }),
+     kNotGltf},
+    {"mesh index out of range", Doc([](nlohmann::json& d) { d["nodes"][0]["mesh"] = 5; }), kNotGltf},
+    {"accessor's view out of range", Doc([](nlohmann::json& d) { d["accessors"][0]["bufferView"] = 99; }),
+     kNotGltf},
+    {"nesting a thousand deep", Extras([] { return std::string(1000, '[') + std::string(1000, ']'); }),
+     kNotGltf},
     {"more than a million values",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         std::string text = doc.dump();
-         text.pop_back();
-         std::string values;
+     Extras([] {
+         std::string values = "[";
          for (int i = 0; i < (1 << 20); ++i) values += "0,";
-         text += ",\"extras\":[" + values + "0]}";
-         return fixture::PackGlbText(text, bin);
-     },
-     kParseFailed + "3"},
-    {"buffer longer than the BIN chunk",
-     [] {
-         std::string bin;
-         nlohmann::json doc = GoodDoc(&bin);
-         doc["buffers"][0]["byteLength"] = bin.size() + 16;  // past the chunk's padding too
-         return fixture::PackGlb(doc, bin);
-     },
-     kBuffersFailed + "4"},
-    {"buffer file missing", [] { return WithBufferUri("korvex.bin"); }, kBuffersFailed + "4"},
-    {"buffer file outside the folder", [] { return WithBufferUri("../outside.bin"); },
-     kBuffersFailed + "4"},
-    {"buffer file climbing with escapes", [] { return WithBufferUri("sub/%2e%2e/%2E%2E/outside.bin"); },
-     kBuffersFailed + "4"},
+         return values + "0]";
+     }),
+     kNotGltf},
+    {"buffer longer than the BIN chunk",  // past the chunk's padding too
+     Doc([](nlohmann::json& d) { d["buffers"][0]["byteLength"] = d["buffers"][0]["byteLength"].get<int>() + 16; }),
+     kBadBuffer},
+    {"buffer file missing", BufferUri("korvex.bin"), kBadBuffer},
+    {"buffer file outside the folder", BufferUri("../outside.bin"), kBadBuffer},
+    {"buffer file climbing with escapes", BufferUri("sub/%2e%2e/%2E%2E/outside.bin"), kBadBuffer},
     {"buffer file by absolute path",
-     [] { return WithBufferUri("/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/outside.bin"); },
-     kBuffersFailed + "4"},
-    {"buffer by URL", [] { return WithBufferUri("http://example.invalid/korvex.bin"); }, kBuffersFailed + "4"},
-    {"data URI too short", [] { return WithBufferUri("data:application/octet-stream;base64,AAAA"); },
-     kBuffersFailed + "4"},
-    {"data URI not base64", [] { return WithBufferUri("data:application/octet-stream,hello"); },
-     kBuffersFailed + "4"},
+     BufferUri("/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/outside.bin"), kBadBuffer},
+    {"buffer by URL", BufferUri("http://example.invalid/korvex.bin"), kBadBuffer},
+    {"data URI too short", BufferUri("data:application/octet-stream;base64,AAAA"), kBadBuffer},
+    {"data URI not base64", BufferUri("data:application/octet-stream,hello"), kBadBuffer},
     {"data URI with foreign characters",
-     [] { return WithBufferUri("data:application/octet-stream;base64," + std::string(200, '*')); },
-     kBuffersFailed + "4"},
+     BufferUri("data:application/octet-stream;base64," + std::string(200, '*')), kBadBuffer},
 };
 
 class BadModels : public ::testing::TestWithParam<BadCase> {};
@@ -196,11 +158,13 @@ class BadModels : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadModels, LogTheFailureAndLeaveTheModelUnloaded) {
     Host h;
-    // A file that exists just outside the model's folder must never be read as a buffer.
+    // A file that exists just outside the model's folder must never be read as a buffer;
+    // the folder "sub" exists, so a path climbing through it would reach that file.
     std::string bin;
     GoodDoc(&bin);
     h.PutStorageFile("/storage/emulated/0/Android/data/com.rockstargames.gtasa/outside.bin", bin);
     h.PutStorageFile(KORVEX_FILES "/outside.bin", bin);
+    h.PutStorageFile(KORVEX_FILES "/sub/inside.bin", bin);
     StartWithModel(h, GetParam().make());
     EXPECT_TRUE(h.Logged(GetParam().line)) << (h.LogTexts().empty() ? "" : h.LogTexts().back());
     EXPECT_EQ(log_host::Lines().back().prio, 6);

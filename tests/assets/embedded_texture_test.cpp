@@ -200,49 +200,43 @@ TEST(EmbeddedTexture, ImageViewOutsideItsBufferIsReported) {
     EXPECT_EQ(Meshes(h)[0].texture, nullptr);
 }
 
-TEST(EmbeddedTexture, RasterThatCannotBeLockedStillMakesAnUnfilledTexture) {
-    fixture::GltfBuilder b;
-    const uint8_t c[4] = {1, 2, 3, 4};
-    const int t = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "t"));
-    Host h;
-    h.PutStorageFile(kModelPaths[3], ModelUsing(b, {t}));
-    h.Start();
-    h.game.faults.rasterLock = true;
-    h.game.InitGame();
-    ASSERT_EQ(Meshes(h).size(), 1u);
-    ASSERT_NE(Meshes(h)[0].texture, nullptr);
-    EXPECT_EQ(RasterOf(h, Meshes(h)[0].texture).pixels, std::vector<uint8_t>(16, 0xCD));
-}
-
-TEST(EmbeddedTexture, FailedTextureCreationGivesTheRasterBack) {
-    fixture::GltfBuilder b;
-    const uint8_t c[4] = {1, 2, 3, 4};
-    const int t = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "t"));
-    Host h;
-    h.PutStorageFile(kModelPaths[3], ModelUsing(b, {t}));
-    h.Start();
-    h.game.faults.textureCreate = true;
-    h.game.InitGame();
-    ASSERT_EQ(Meshes(h).size(), 1u);
-    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
-    EXPECT_EQ(h.game.rasterCreates, 1);
-    EXPECT_TRUE(h.game.rasters.empty());
-    EXPECT_EQ(h.game.badDestroys, 0);
-}
-
-TEST(EmbeddedTexture, RefusedRasterMakesNoTextureAndNoMessage) {
-    fixture::GltfBuilder b;
-    const uint8_t c[4] = {1, 2, 3, 4};
-    const int t = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, c)), "t"));
-    Host h;
-    h.PutStorageFile(kModelPaths[3], ModelUsing(b, {t}));
-    h.Start();
-    h.game.faults.rasterCreate = true;
-    h.game.InitGame();
-    ASSERT_EQ(Meshes(h).size(), 1u);
-    EXPECT_EQ(Meshes(h)[0].texture, nullptr);
-    EXPECT_TRUE(h.game.textures.empty());
-    EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 't'"), 0);
+// Host refusals: a raster that cannot be locked still makes a texture (unfilled); a texture
+// the host will not make gives its raster back; a refused raster makes nothing. None is
+// reported as an undecodable image.
+TEST(EmbeddedTexture, HostRefusalsAtEachStep) {
+    struct Case {
+        const char* what;
+        bool host::RwFaults::*fault;
+        bool textured;
+        int rastersLeft;
+    } cases[] = {
+        {"lock refused", &host::RwFaults::rasterLock, true, 1},
+        {"texture refused", &host::RwFaults::textureCreate, false, 0},
+        {"raster refused", &host::RwFaults::rasterCreate, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture::GltfBuilder b;
+        const uint8_t colour[4] = {1, 2, 3, 4};
+        const int t =
+            b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(2, 2, 4, colour)), "t"));
+        Host h;
+        h.PutStorageFile(kModelPaths[3], ModelUsing(b, {t}));
+        h.Start();
+        h.game.faults.*c.fault = true;
+        h.game.InitGame();
+        ASSERT_EQ(Meshes(h).size(), 1u);
+        RwTexture* texture = Meshes(h)[0].texture;
+        EXPECT_EQ(texture != nullptr, c.textured);
+        if (texture) {
+            EXPECT_EQ(RasterOf(h, texture).pixels, std::vector<uint8_t>(16, 0xCD));
+        }
+        EXPECT_EQ(h.game.textures.size(), c.textured ? 1u : 0u);
+        EXPECT_EQ(int(h.game.rasters.size()), c.rastersLeft);
+        EXPECT_EQ(h.game.rasterCreates, 1);  // asked for once, refused or not
+        EXPECT_EQ(h.game.badDestroys, 0);
+        EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 't'"), 0);
+    }
 }
 
 namespace {

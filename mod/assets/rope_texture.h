@@ -1,5 +1,6 @@
 #pragma once
-// Drawing the rope: its generated texture.
+// The rope's generated texture, drawn by the rope (render/tether_render.cpp) and released
+// by the model unload.
 #include <cstdint>
 
 #include "game/host_types.h"

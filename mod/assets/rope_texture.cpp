@@ -4,14 +4,14 @@
 // the raster and texture again, from pixels built once.
 //
 //   RenderTether -> GetRopeTexture -> FillRopePattern (once, kept until the texture is made)
-//                                  -> RwRasterCreate -> RwRasterLock/Unlock -> RwTextureCreate
+//                                  -> CreateTextureFromRGBA (raster, lock, copy, texture, name)
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
+#include "assets/model_assets.h"  // CreateTextureFromRGBA
+#include "assets/rope_texture.h"
 #include "game/host_calls.h"
-#include "render/render.h"
 
 RwTexture* g_pRopeTexture = nullptr;
 uint8_t* g_pRopePixels = nullptr;
@@ -22,8 +22,6 @@ constexpr int kSize = 128;
 constexpr size_t kPixelBytes = kSize * kSize * 4;  // 65536, red green blue alpha
 constexpr float kInvSize = 0.0078125f;             // 1 / 128
 constexpr float kTwoPi = 6.2831855f;
-constexpr int32_t kDepth = 32;
-constexpr int32_t kLockWrite = 1;
 constexpr const char* kRopeTextureName = "korvex_rope_braided";
 
 }  // namespace
@@ -52,29 +50,6 @@ void FillRopePattern(uint8_t* pixels) {
 
 namespace {
 
-RwTexture* MakeTexture(const uint8_t* pixels) {
-    if (!g_pfnRwRasterCreate) return nullptr;
-    RwRaster* raster = g_pfnRwRasterCreate(kSize, kSize, kDepth, kRasterTexture8888);
-    if (!raster) return nullptr;
-
-    // A raster that cannot be locked still makes a texture, with the host's pixels.
-    if (g_pfnRwRasterLock) {
-        if (uint8_t* dst = g_pfnRwRasterLock(raster, 0, kLockWrite)) {
-            std::memcpy(dst, pixels, kPixelBytes);
-            if (g_pfnRwRasterUnlock) g_pfnRwRasterUnlock(raster);
-        }
-    }
-
-    RwTexture* texture = g_pfnRwTextureCreate ? g_pfnRwTextureCreate(raster) : nullptr;
-    if (!texture) {
-        if (g_pfnRwRasterDestroy) g_pfnRwRasterDestroy(raster);
-        return nullptr;
-    }
-    if (g_pfnRwTextureSetName) g_pfnRwTextureSetName(texture, kRopeTextureName);
-    texture->filterAddressing = kTextureLinearWrap;
-    return texture;
-}
-
 void FreeRopePixels() {
     std::free(g_pRopePixels);
     g_pRopePixels = nullptr;
@@ -91,7 +66,7 @@ RwTexture* GetRopeTexture() {
         if (!g_pRopePixels) return nullptr;
         FillRopePattern(g_pRopePixels);
     }
-    g_pRopeTexture = MakeTexture(g_pRopePixels);
+    g_pRopeTexture = CreateTextureFromRGBA(g_pRopePixels, kSize, kSize, kRopeTextureName);
     if (g_pRopeTexture) FreeRopePixels();
     return g_pRopeTexture;
 }
