@@ -3,7 +3,8 @@
 //
 //   ExtractGlbMeshes -> textureByIndex (DecodeEmbeddedTexture per glTF texture)
 //                    -> FreeMeshList -> roots (default scene, else parentless nodes)
-//                    -> BuildNodeMeshes -> AppendPrimitive (each primitive of each node)
+//                    -> BuildWithin -> AppendPrimitive (each primitive of each node)
+//                    -> GltfReleaseBuffers -> FinishMeshes (rest vertices)
 //                    -> unused textures destroyed
 #include <cstring>
 #include <set>
@@ -57,23 +58,22 @@ size_t AccessorCount(const tinygltf::Model& doc, int accessor) {
     return accessor >= 0 ? doc.accessors[size_t(accessor)].count : 0;
 }
 
-// Positions and normals into restVertices, texture coordinates and colour bytes into
-// vertices (both already sized to the position count n, n > 0). Every read starts from
-// its default, which stays where the read yields nothing.
+// Everything a vertex reads from the file goes into `vertices` first (positions and
+// normals in the drawable slots, moved to restVertices by FinishMeshes once the buffers
+// are given back): a model's buffers and its meshes are never all held at once.
 void ReadVertices(const tinygltf::Model& doc, int position, int normal, int texcoord, int colour,
                   const float factor[4], GlbMesh& out) {
     const size_t n = out.vertices.size();
-    GlbRestVertex* rest = out.restVertices.data();
     RxObjSpace3DVertex* v = out.vertices.data();
-    const size_t restStride = sizeof(GlbRestVertex), vertexStride = sizeof(RxObjSpace3DVertex);
+    const size_t stride = sizeof(RxObjSpace3DVertex);
 
-    GltfReadFloatRange(doc, position, 0, n, &rest->x, restStride, 3);  // default (0, 0, 0)
+    GltfReadFloatRange(doc, position, 0, n, &v->pos, stride, 3);  // default (0, 0, 0)
 
-    const float normalDefault[3] = {0.0f, normal >= 0 ? 1.0f : 0.0f, normal >= 0 ? 0.0f : 1.0f};
-    for (size_t i = 0; i < n; ++i) memcpy(&rest[i].nx, normalDefault, sizeof normalDefault);
-    if (normal >= 0) GltfReadFloatRange(doc, normal, 0, n, &rest->nx, restStride, 3);
+    const CVector normalDefault = {0.0f, normal >= 0 ? 1.0f : 0.0f, normal >= 0 ? 0.0f : 1.0f};
+    for (size_t i = 0; i < n; ++i) v[i].normal = normalDefault;
+    if (normal >= 0) GltfReadFloatRange(doc, normal, 0, n, &v->normal, stride, 3);
 
-    if (texcoord >= 0) GltfReadFloatRange(doc, texcoord, 0, n, &v->u, vertexStride, 2);  // (0, 0)
+    if (texcoord >= 0) GltfReadFloatRange(doc, texcoord, 0, n, &v->u, stride, 2);  // (0, 0)
 
     if (colour < 0) {
         uint8_t bytes[4];
@@ -136,7 +136,6 @@ void AppendPrimitive(const tinygltf::Model& doc, const tinygltf::Node& node,
         if (indices[j] >= n) return;
 
     out.vertices.assign(n, RxObjSpace3DVertex{});
-    out.restVertices.assign(n, GlbRestVertex{});
     if (n > 0) ReadVertices(doc, position, normal, texcoord, colour, factor, out);
 
     if (material) {
@@ -171,6 +170,20 @@ void BuildWithin(const tinygltf::Node& root, std::vector<GlbMesh>& list,
     }
 }
 
+// Meshes [from, end) of the list: positions and normals moved from the drawable slots
+// (left at zero) to restVertices.
+void FinishMeshes(std::vector<GlbMesh>& list, size_t from) {
+    for (size_t m = from; m < list.size(); ++m) {
+        GlbMesh& mesh = list[m];
+        mesh.restVertices.resize(mesh.vertices.size());
+        GlbRestVertex* rest = mesh.restVertices.data();
+        for (RxObjSpace3DVertex& v : mesh.vertices) {
+            *rest++ = {v.pos.x, v.pos.y, v.pos.z, v.normal.x, v.normal.y, v.normal.z};
+            v.pos = v.normal = CVector{0.0f, 0.0f, 0.0f};
+        }
+    }
+}
+
 }  // namespace
 
 void BuildNodeMeshes(const tinygltf::Node& node, std::vector<GlbMesh>& list,
@@ -179,10 +192,12 @@ void BuildNodeMeshes(const tinygltf::Node& node, std::vector<GlbMesh>& list,
     for (const GlbMesh& mesh : list) held += mesh.vertices.size();
     Budget budget;
     budget.vertices = held < kMaxModelVertices ? kMaxModelVertices - held : 0;
+    const size_t from = list.size();
     BuildWithin(node, list, textureByIndex, doc, budget);
+    FinishMeshes(list, from);
 }
 
-void ExtractGlbMeshes(const tinygltf::Model& doc, std::vector<GlbMesh>& list) {
+void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list) {
     TextureMap textureByIndex;
     // Running out of memory on a large model leaves an empty list (and its textures
     // destroyed below); nothing is thrown into the game.
@@ -212,6 +227,8 @@ void ExtractGlbMeshes(const tinygltf::Model& doc, std::vector<GlbMesh>& list) {
             for (size_t i = 0; i < doc.nodes.size(); ++i)
                 if (!hasParent[i]) BuildWithin(doc.nodes[i], list, textureByIndex, doc, budget);
         }
+        GltfReleaseBuffers(&doc);
+        FinishMeshes(list, 0);
     } catch (...) {
         FreeMeshList(list);
     }

@@ -6,6 +6,7 @@
 //                    -> ScanJson: limits, long base64 data URIs lifted out of the text
 //                    -> PrepareJson: buffers and images taken out of tinygltf's hands
 //                    -> TinyGLTF::LoadASCIIFromString -> RestoreSources -> CheckReferences
+//   GltfReleaseBuffers: the bytes go once the meshes are read (views read nothing after)
 //   GltfLoadBuffers -> GLB binary chunk in place | DecodeBase64 (lifted URI straight from
 //                      the file, or the URI's text) | ReadBufferFile (model's folder only)
 //   GltfReadFloats / GltfReadIndex -> ElementAt (every offset checked against the view)
@@ -801,6 +802,15 @@ GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPat
         return kGltfBadBuffer;
     }
     return kGltfSuccess;
+}
+
+void GltfReleaseBuffers(tinygltf::Model* model) {
+    GltfDocument* doc = static_cast<GltfDocument*>(model);
+    for (tinygltf::Buffer& buffer : doc->buffers) std::vector<unsigned char>().swap(buffer.data);
+    doc->bufferBytes.assign(doc->buffers.size(), Bytes{});
+    std::vector<uint8_t>().swap(doc->file);
+    doc->lifted.clear();
+    doc->hasBin = false;
 }
 
 void GltfFree(tinygltf::Model* doc) { delete static_cast<GltfDocument*>(doc); }

@@ -7,6 +7,7 @@
 //   GltfLoadBuffers(doc,path) GLB binary chunk | base64 data URI | file in the model's folder
 //   GltfReadFloats / GltfReadIndex   one accessor element, as cgltf reads it
 //   GltfReadFloatRange / GltfReadIndexRange   many elements, the range checked once
+//   GltfReleaseBuffers(doc)   once nothing more is read from them
 //   GltfFree(doc)
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +39,9 @@ GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** 
 // Fills the buffers of a document from GltfParseFile / GltfParseMemory; buffer files are
 // looked for in the folder of `androidPath`.
 GltfResult GltfLoadBuffers(tinygltf::Model* doc, const std::string& androidPath);
+// Gives back every buffer's bytes (and the file's): the document keeps its nodes and
+// meshes, and buffer views read nothing from then on.
+void GltfReleaseBuffers(tinygltf::Model* doc);
 void GltfFree(tinygltf::Model* doc);
 
 // Reads element `index` of an accessor into out[0..count): false when the read yields

@@ -93,8 +93,9 @@ constexpr size_t kMaxModelTextures = 1024;          // glTF texture entries deco
 constexpr int64_t kMaxModelTexturePixels = 4 * int64_t(4096 * 4096);
 constexpr uint64_t kMaxModelTextureBytes = 128u << 20;  // image bytes handed to the decoder
 
-// Fills `list` from a parsed document whose buffers are loaded (the list is emptied first).
-void ExtractGlbMeshes(const tinygltf::Model& doc, std::vector<GlbMesh>& list);
+// Fills `list` from a parsed document whose buffers are loaded (the list is emptied first),
+// then gives the buffers back (GltfReleaseBuffers): the document keeps its nodes only.
+void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list);
 // Appends the meshes of `node` and of all its descendants, depth first.
 void BuildNodeMeshes(const tinygltf::Node& node, std::vector<GlbMesh>& list,
                      const std::map<int, RwTexture*>& textureByIndex, const tinygltf::Model& doc);
