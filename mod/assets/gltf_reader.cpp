@@ -308,12 +308,8 @@ bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, i
     return true;
 }
 
-// Deeper nesting than any model needs is refused before parsing: the writer and
-// tinygltf's value copies recurse once per level. So are more values than any model
-// needs: each is held three times over while parsing (about 140 bytes a value), so a
-// file of nothing but "0," would take ten times its size and more.
-constexpr int kMaxJsonNesting = 64;
-constexpr size_t kMaxJsonValues = 1u << 20;
+// Deeper nesting and more values than any model needs are refused before parsing
+// (kMaxJsonNesting, kMaxJsonValues).
 
 bool JsonWithinLimits(const uint8_t* text, size_t size) {
     int depth = 0;

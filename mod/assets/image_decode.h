@@ -6,10 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
-// 4096 x 4096: 64 MiB of RGBA, far above any texture the device needs.
-constexpr int64_t kMaxImagePixels = 4096 * 4096;
-// Largest image file read.
-constexpr size_t kMaxImageFileBytes = 64u << 20;
+#include "assets/limits.h"
+
 
 // Rows top to bottom, 4 bytes a pixel; null when the bytes do not decode or are too large.
 // With `pixelBudget`, an image of more pixels than it holds is refused too, and an image
