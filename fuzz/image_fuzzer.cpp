@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool installed = (FakeHostInstall(), true);
     (void)installed;
     int w = 0, h = 0;
-    if (uint8_t* pixels = DecodeImageMemory(data, size, &w, &h)) {
+    if (uint8_t* pixels = DecodeImageMemory(data, size, ImageTypes::All, &w, &h)) {
         if (w < 1 || h < 1 || int64_t(w) * h > kMaxImagePixels) abort();
         if (RwTexture* t = CreateTextureFromRGBA(pixels, w, h, "fuzz")) g_pfnRwTextureDestroy(t);
         FreeImage(pixels);

@@ -1,9 +1,12 @@
 // Writes the fuzzers' seed corpus with the tests' own fixture builders:
 //   seeds <model dir> <image dir> <storage folder of the fuzzed model>
+// and, once, the inputs that found faults, under their names, for the kept corpus:
+//   seeds --faults <model dir> <image dir>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "support/fault_inputs.h"
 #include "support/gltf_builder.h"
 #include "support/image_writer.h"
 
@@ -25,6 +28,11 @@ fixture::Primitive Quad() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--faults") {
+        for (const fixture::NamedInput& in : fixture::ModelFaultInputs()) Write(std::string(argv[2]) + "/" + in.name, in.bytes);
+        for (const fixture::NamedInput& in : fixture::ImageFaultInputs()) Write(std::string(argv[3]) + "/" + in.name, in.bytes);
+        return 0;
+    }
     if (argc != 4) return 2;
     const std::string models = argv[1], images = argv[2], storage = argv[3];
 

@@ -20,7 +20,7 @@ RwTexture* DecodeEmbeddedTexture(const tinygltf::Model& doc, const tinygltf::Ima
     // Many textures may name one large image: each decode reads all its bytes again.
     if (GltfViewBytes(doc, image.bufferView, &bytes, &size) && (!byteBudget || size <= *byteBudget)) {
         if (byteBudget) *byteBudget -= size;
-        pixels = DecodeImageMemory(bytes, size, &width, &height, pixelBudget);
+        pixels = DecodeImageMemory(bytes, size, ImageTypes::PngJpeg, &width, &height, pixelBudget);
     }
     if (!pixels) {
         logger->Error("Korvex: Failed to decode embedded GLB texture '%s'", name ? name : "unnamed");

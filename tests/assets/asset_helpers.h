@@ -62,6 +62,14 @@ inline void LoadModel(const host::Host& h) {
     ModFunction<void (*)()>(h, "_ZN12KorvexSystem15LoadKorvexModelEv")();
 }
 
+// TextureManager::LoadTexture, the image-file loader.
+inline RwTexture* LoadTexture(const host::Host& h, const std::string& path, const std::string& name) {
+    using LoadTextureFn = RwTexture* (*)(std::string, std::string);
+    auto fn = ModFunction<LoadTextureFn>(
+        h, "_ZN14TextureManager11LoadTextureENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES5_");
+    return fn(path, name);
+}
+
 inline std::string LoadedLine(size_t meshes) {
     return "Korvex: GLB loaded successfully! Meshes=" + std::to_string(meshes);
 }

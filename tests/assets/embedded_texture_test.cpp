@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "asset_helpers.h"
+#include "support/fault_inputs.h"
 
 using namespace assets_test;
 using host::Host;
@@ -287,53 +288,13 @@ TEST(EmbeddedTexture, CorruptImagesAreRefusedSafely) {
     EXPECT_EQ(Meshes(h).size(), 3u);
 }
 
-namespace {
-
-// A 1 x 1 PNG whose data stream inflates to about `inflated` bytes (5 at least): five
-// literals, then repeats of the longest match (258 bytes, distance 1) in a fixed-Huffman deflate block,
-// 13 bits each.
-std::string PngInflatingTo(size_t inflated) {
-    std::string z("\x78\x01", 2);
-    uint32_t acc = 0;
-    int bits = 0;
-    auto put = [&](uint32_t value, int n) {  // LSB first
-        for (int i = 0; i < n; ++i) {
-            acc |= ((value >> i) & 1u) << bits;
-            if (++bits == 8) z.push_back(char(acc)), acc = 0, bits = 0;
-        }
-    };
-    auto code = [&](uint32_t c, int n) {  // Huffman codes go most significant bit first
-        for (int i = n - 1; i >= 0; --i) put((c >> i) & 1u, 1);
-    };
-    put(1, 1);            // last block
-    put(1, 2);            // fixed Huffman
-    for (int i = 0; i < 5; ++i) code(0x30, 8);  // literal 0: the filter byte, the pixel
-    for (size_t done = 5; done + 258 <= inflated; done += 258) {
-        code(0xC5, 8);    // length 258
-        code(0, 5);       // distance 1
-    }
-    code(0, 7);           // end of block
-    if (bits) z.push_back(char(acc));
-    z.append(4, '\0');    // checksum (not checked by the decoder)
-
-    const uint8_t white[4] = {255, 255, 255, 255};
-    const std::string png = fixture::EncodePng(fixture::SolidImage(1, 1, 4, white));
-    std::string out = png.substr(0, 33);  // signature and IHDR
-    for (int i = 3; i >= 0; --i) out.push_back(char((z.size() >> (8 * i)) & 0xFF));
-    out += "IDAT" + z + std::string(4, '\0');
-    out += std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
-    return out;
-}
-
-}  // namespace
-
 TEST(EmbeddedTexture, DataInflatingFarPastTheImageIsRefused) {
     // 64 MiB of pixel data for one pixel, from a stream of about 400 KiB.
     fixture::GltfBuilder b;
-    const int bomb = b.AddTexture(b.AddImage(PngInflatingTo(64u << 20), "bomb"));
+    const int bomb = b.AddTexture(b.AddImage(fixture::PngInflatingTo(64u << 20), "bomb"));
     const uint8_t white[4] = {255, 255, 255, 255};
     // The same image with its data inflating to exactly what it needs decodes.
-    const int fair = b.AddTexture(b.AddImage(PngInflatingTo(5), "fair"));
+    const int fair = b.AddTexture(b.AddImage(fixture::PngInflatingTo(5), "fair"));
     const int plain = b.AddTexture(b.AddImage(fixture::EncodePng(fixture::SolidImage(1, 1, 4, white)), "plain"));
     Host h;
     StartWithModel(h, ModelUsing(b, {bomb, fair, plain}));
@@ -343,21 +304,6 @@ TEST(EmbeddedTexture, DataInflatingFarPastTheImageIsRefused) {
     EXPECT_NE(Meshes(h)[1].texture, nullptr);
     EXPECT_NE(Meshes(h)[2].texture, nullptr);
 }
-
-namespace {
-
-// A JPEG whose scan header (three components) is repeated `scans` times: each repeat
-// decodes every block of the image once more, from no data at all.
-std::string JpegWithScans(int side, int scans) {
-    const std::string jpeg = fixture::EncodeJpg(fixture::PatternImage(side, side, 3), 10);
-    const size_t sos = jpeg.find("\xFF\xDA");
-    const size_t length = size_t(uint8_t(jpeg[sos + 2]) << 8 | uint8_t(jpeg[sos + 3]));
-    std::string out = jpeg.substr(0, sos);
-    for (int i = 0; i < scans; ++i) out += jpeg.substr(sos, 2 + length);
-    return out + "\xFF\xD9";
-}
-
-}  // namespace
 
 TEST(EmbeddedTexture, JpegOfEndlessScansIsRefused) {
     // Scans times components times pixels (a scan counting at least 256 x 256 pixels) may
@@ -378,7 +324,7 @@ TEST(EmbeddedTexture, JpegOfEndlessScansIsRefused) {
     fixture::GltfBuilder b;
     std::vector<int> textures;
     for (const Case& c : cases)
-        textures.push_back(b.AddTexture(b.AddImage(JpegWithScans(c.side, c.scans), c.name)));
+        textures.push_back(b.AddTexture(b.AddImage(fixture::JpegWithScans(c.side, c.scans), c.name)));
     Host h;
     StartWithModel(h, ModelUsing(b, textures));
     ASSERT_EQ(Meshes(h).size(), 4u);
@@ -417,4 +363,23 @@ TEST(EmbeddedTexture, ImageBytesDecodedPerModelAreBounded) {
         EXPECT_EQ(list[i].texture != nullptr, i < decodable);
     }
     EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 'big'"), int(200 - decodable));
+}
+
+TEST(EmbeddedTexture, OnlyPngAndJpegImagesAreModelTextures) {
+    // A BMP decodes as the button image (an image file) but is no texture type of a model.
+    const fixture::Image image = fixture::PatternImage(2, 2, 3);
+    fixture::GltfBuilder b;
+    const int png = b.AddTexture(b.AddImage(fixture::EncodePng(image), "png"));
+    const int jpeg = b.AddTexture(b.AddImage(fixture::EncodeJpg(image), "jpeg"));
+    const int bmp = b.AddTexture(b.AddImage(fixture::EncodeBmp(image), "bmp"));
+    Host h;
+    StartWithModel(h, ModelUsing(b, {png, jpeg, bmp}));
+    ASSERT_EQ(Meshes(h).size(), 3u);
+    EXPECT_NE(Meshes(h)[0].texture, nullptr);
+    EXPECT_NE(Meshes(h)[1].texture, nullptr);
+    EXPECT_EQ(Meshes(h)[2].texture, nullptr);
+    EXPECT_TRUE(h.Logged("Korvex: Failed to decode embedded GLB texture 'bmp'"));
+    EXPECT_EQ(h.CountLogged("Korvex: Failed to decode embedded GLB texture 'png'") +
+                  h.CountLogged("Korvex: Failed to decode embedded GLB texture 'jpeg'"),
+              0);
 }

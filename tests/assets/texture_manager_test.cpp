@@ -18,14 +18,6 @@ std::string WhitePng() {
     return fixture::EncodePng(fixture::SolidImage(8, 8, 4, white));
 }
 
-using LoadTextureFn = RwTexture* (*)(std::string, std::string);
-
-RwTexture* LoadTexture(const Host& h, const std::string& path, const std::string& name) {
-    auto fn = ModFunction<LoadTextureFn>(
-        h, "_ZN14TextureManager11LoadTextureENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES5_");
-    return fn(path, name);
-}
-
 }  // namespace
 
 TEST(TextureManager, CachesByPathWithoutReadingAgain) {

@@ -1,0 +1,166 @@
+// The image decoder on its own: files that once drove stb_image into tables it never
+// built, pixels it never wrote, or arithmetic it cannot do, each against what it must give.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/image_decode.h"
+#include "support/fault_inputs.h"
+#include "support/image_writer.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Stale memory: freed heap blocks and a stack region full of 0xAB, so that anything the
+// decoder hands out without writing it shows.
+// ---------------------------------------------------------------------------------------
+void DirtyHeap() {
+    std::vector<void*> blocks;
+    for (size_t size = 4; size <= 4096; size += 4)
+        for (int i = 0; i < 8; ++i) {
+            void* p = malloc(size);
+            memset(p, 0xAB, size);
+            blocks.push_back(p);
+        }
+    for (void* p : blocks) free(p);
+}
+
+__attribute__((noinline)) void DirtyStack() {
+    volatile uint8_t area[64 * 1024];
+    for (size_t i = 0; i < sizeof area; ++i) area[i] = 0xAB;
+}
+
+struct Decoded {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Decoded Decode(const std::string& bytes, ImageTypes types = ImageTypes::All) {
+    DirtyHeap();
+    DirtyStack();
+    Decoded d;
+    uint8_t* p = DecodeImageMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), types,
+                                   &d.width, &d.height);
+    if (p) {
+        d.ok = true;
+        d.pixels.assign(p, p + size_t(d.width) * size_t(d.height) * 4);
+        FreeImage(p);
+    }
+    return d;
+}
+
+struct JpegCase {
+    const char* what;
+    std::string (*make)();
+    bool decodes;
+};
+
+std::ostream& operator<<(std::ostream& os, const JpegCase& c) { return os << c.what; }
+
+const JpegCase kJpegCases[] = {
+    {"sound file", fixture::ColourJpeg, true},
+    {"no Huffman tables at all", [] { return fixture::JpegWithoutSegment(fixture::ColourJpeg(), 0xC4); }, false},
+    {"scan naming DC table 3, never defined", [] { return fixture::JpegScanTables(0x31); }, false},
+    {"scan naming AC table 2, never defined", [] { return fixture::JpegScanTables(0x12); }, false},
+    {"scan naming the defined tables 1", [] { return fixture::JpegScanTables(0x11); }, true},
+    {"no quantisation tables", [] { return fixture::JpegWithoutSegment(fixture::ColourJpeg(), 0xDB); }, false},
+    {"frame naming quantisation table 3, never defined", [] { return fixture::JpegFrameQuantTable(3); }, false},
+    {"frame header and no scan", fixture::JpegFrameWithoutScan, false},
+};
+
+class Jpegs : public ::testing::TestWithParam<JpegCase> {};
+
+std::vector<uint8_t> Rgba(std::initializer_list<std::initializer_list<int>> pixels) {
+    std::vector<uint8_t> out;
+    for (auto p : pixels)
+        for (int v : p) out.push_back(uint8_t(v));
+    return out;
+}
+
+}  // namespace
+
+TEST_P(Jpegs, DecodeOnlyWithEveryTableTheirScansUse) {
+    EXPECT_EQ(Decode(GetParam().make()).ok, GetParam().decodes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, Jpegs, ::testing::ValuesIn(kJpegCases));
+
+TEST(Images, LargestDcDifferencesTimesASixteenBitStepDecode) {
+    // 65534 x 65535 is past a 32-bit int after the second block: the decoder's arithmetic
+    // wraps instead of being undefined (a sanitizer build stops here otherwise).
+    const Decoded d = Decode(fixture::JpegLargestDc(4, 65535));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 32);
+    EXPECT_EQ(d.height, 8);
+}
+
+TEST(Images, BytesTheDecoderNeverWritesReadAsZero) {
+    for (int code : {30, 31}) {
+        const Decoded png = Decode(fixture::PngWithDistanceCode(code));
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.pixels, Rgba({{0x11, 0, 0, 0}, {0x22, 0x33, 0x44, 0x55}})) << "distance code " << code;
+    }
+
+    const Decoded tga = Decode(fixture::TgaEndingAfterOneRow());
+    ASSERT_TRUE(tga.ok);
+    ASSERT_EQ(tga.pixels.size(), 64u);
+    EXPECT_EQ(std::vector<uint8_t>(tga.pixels.begin(), tga.pixels.begin() + 16),
+              Rgba({{30, 20, 10, 255}, {31, 21, 11, 255}, {32, 22, 12, 255}, {33, 23, 13, 255}}));
+    // The three rows the file does not hold: black, opaque (the file has no alpha).
+    for (size_t i = 16; i < 64; i += 4)
+        EXPECT_EQ(std::vector<uint8_t>(tga.pixels.begin() + long(i), tga.pixels.begin() + long(i) + 4),
+                  Rgba({{0, 0, 0, 255}})) << "byte " << i;
+}
+
+TEST(Images, BmpIndicesPastThePaletteReadAsBlack) {
+    struct Case {
+        const char* what;
+        int bits;
+        std::vector<uint8_t> row;
+        int width, entries;
+        std::vector<uint8_t> rgba;
+    };
+    const Case cases[] = {
+        {"8-bit, index 200 of 2", 8, {1, 200, 0}, 3, 2, Rgba({{31, 21, 11, 255}, {0, 0, 0, 255}, {30, 20, 10, 255}})},
+        // Entry 255 is blue 10 + 255, green 20 + 255, red 30 + 255, each in a byte.
+        {"8-bit, full palette", 8, {255, 0}, 2, 256, Rgba({{29, 19, 9, 255}, {30, 20, 10, 255}})},
+        {"4-bit, index 15 of 3", 4, {0x2F}, 2, 3, Rgba({{32, 22, 12, 255}, {0, 0, 0, 255}})},
+        {"1-bit, index 1 of 1", 1, {0x40}, 2, 1, Rgba({{30, 20, 10, 255}, {0, 0, 0, 255}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Decoded d = Decode(fixture::PaletteBmp(c.bits, c.row, c.width, c.entries));
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(d.pixels, c.rgba);
+    }
+}
+
+TEST(Images, BmpWhoseHeaderLeavesNoRoomForAPaletteIsRefused) {
+    // The pixel data said to start 4 bytes inside the header: fewer than no entries.
+    EXPECT_FALSE(Decode(fixture::PaletteBmp(8, {0, 0}, 2, 0, -4)).ok);
+    EXPECT_TRUE(Decode(fixture::PaletteBmp(8, {0, 0}, 2, 1)).ok);
+}
+
+TEST(Images, ModelTexturesArePngOrJpegOnly) {
+    const fixture::Image image = fixture::PatternImage(2, 2, 3);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool asTexture;
+    };
+    const Case cases[] = {
+        {"png", fixture::EncodePng(image), true},
+        {"jpeg", fixture::EncodeJpg(image), true},
+        {"bmp", fixture::EncodeBmp(image), false},
+        {"tga", fixture::TgaEndingAfterOneRow(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Decode(c.bytes, ImageTypes::PngJpeg).ok, c.asTexture);
+        EXPECT_TRUE(Decode(c.bytes, ImageTypes::All).ok);
+    }
+}
