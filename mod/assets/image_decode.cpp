@@ -206,7 +206,8 @@ bool JpegSound(const uint8_t* p, size_t size, uint64_t* scanComponents) {
 }
 
 // stb_image sizes its buffer for a PNG data chunk from the chunk's length before reading
-// it: a lying length asks for up to 4 GiB. A chunk must fit in what the bytes hold.
+// it, and every byte it takes is zeroed: a lying length would cost as much memory as the
+// announced image may grow to. A chunk must fit in what the bytes hold.
 bool PngChunksFit(const uint8_t* p, size_t size) {
     if (!IsPng(p, size)) return true;
     size_t pos = 8;

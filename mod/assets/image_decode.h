@@ -8,7 +8,6 @@
 
 #include "assets/limits.h"
 
-
 // The image types a caller takes: a model's textures are PNG or JPEG, the two glTF
 // allows; an image file may also be BMP or TGA.
 enum class ImageTypes { PngJpeg, All };
