@@ -7,7 +7,8 @@
 //   each frame: Drive (the game's own driving, scripted) -> Touch/Lift -> Frame()
 //               -> library log echoed as it happens -> a status line every 15 frames,
 //                  with what the library drew (device meshes, vertices, the rope)
-//   Summary: frame, time and distance of the snare and of the snap
+//               -> with --frames: chosen frames drawn by the host's rasteriser (Shots)
+//   Summary: frame, time and distance of the snare and of the snap; frames and contact sheet
 #include "chase.h"
 
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "aml/aml_host.h"
 #include "assets/default_assets.h"  // the device and rope models, the button image
+#include "picture/raster.h"
 #include "world/host.h"
 
 namespace {
@@ -38,6 +40,7 @@ constexpr float kStandstill = 0.02f;      // below this the police car stops and
 constexpr int kFloorItAfterStop = 10;     // frames the car ahead waits once the police stops
 constexpr float kFloorItForce = 420.0f;   // the car ahead at full throttle, more than the rope
 constexpr float kSuspectMass = 1300.0f;
+constexpr float kNearBreak = 0.9f;        // rope length, of the break length, worth a picture
 
 // What the library drew in one frame: the rope is its one 189-vertex, 960-index batch,
 // every other batch a device mesh.
@@ -92,6 +95,63 @@ float RopeLength(host::Game& g, Vehicle* police, Vehicle* suspect, int wheel) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+// The chosen frames of the chase as pictures: a camera behind and beside the police car,
+// looking at the middle of the two cars.
+class Shots {
+public:
+    Shots(const std::string& dir, const host::Game& g, Vehicle* police, Vehicle* suspect)
+        : dir_(dir), g_(g), police_(police), suspect_(suspect) {}
+    bool On() const { return !dir_.empty(); }
+    picture::Canvas Draw() const {
+        // Framed on the stretch between the police car's nose and the rear of the car ahead,
+        // seen from the left, a little ahead and above, so the device and the rope show.
+        const Vec3 nose = At(*police_->matrix, 0, 2.5f, 0), tail = At(*suspect_->matrix, 0, -2.5f, 0);
+        const Vec3 mid{0.5f * (nose.x + tail.x), 0.5f * (nose.y + tail.y), 0.5f * (nose.z + tail.z) - 0.3f};
+        const float span = std::sqrt((tail.x - nose.x) * (tail.x - nose.x) + (tail.y - nose.y) * (tail.y - nose.y)) + 4.0f;
+        const float distance = std::max(6.0f, 0.5f * span / kHalfWidthTan * 1.1f);
+        const Vec3 dir{-1.0f, 0.25f, 0.5f};
+        const float n = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        picture::Camera c;
+        c.fovYDegrees = kFovY;
+        c.target = mid;
+        c.eye = {mid.x + dir.x / n * distance, mid.y + dir.y / n * distance, mid.z + dir.z / n * distance};
+        picture::Canvas canvas(kWidth, kHeight, {176, 196, 216, 255});
+        picture::DrawScene(canvas, c, g_, {{police_, {52, 70, 120, 255}}, {suspect_, {140, 70, 56, 255}}}, mid);
+        return canvas;
+    }
+    void Take(int frame, const char* what) {
+        if (On()) Keep(frame, what, Draw());
+    }
+    void Keep(int frame, const char* what, picture::Canvas canvas) {
+        char name[96];
+        snprintf(name, sizeof name, "frame_%03d_%s.png", frame, what);
+        shots_.push_back({name, std::move(canvas)});
+    }
+    // Writes every picture and the contact sheet; prints where.
+    void Write() const {
+        if (!On()) return;
+        std::vector<const picture::Canvas*> all;
+        bool ok = true;
+        for (const auto& shot : shots_) {
+            ok &= picture::WritePng(dir_ + "/" + shot.first, shot.second);
+            all.push_back(&shot.second);
+        }
+        ok &= picture::WritePng(dir_ + "/contact_sheet.png", picture::ContactSheet(all, 4, {40, 40, 44, 255}));
+        printf("frames: %zu pictures and contact_sheet.png in %s%s\n", shots_.size(), dir_.c_str(),
+               ok ? "" : " (some could not be written)");
+    }
+
+private:
+    static constexpr int kWidth = 480, kHeight = 300;
+    static constexpr float kFovY = 40.0f;
+    static constexpr float kHalfWidthTan = 0.364f * kWidth / kHeight;  // tan 20 degrees, widened
+    std::string dir_;
+    const host::Game& g_;
+    Vehicle* police_;
+    Vehicle* suspect_;
+    std::vector<std::pair<std::string, picture::Canvas>> shots_;
+};
+
 const char* StateName(int32_t s) { return s == 0 ? "STOWED" : s == 1 ? "ACTIVE" : "SNARED"; }
 
 // The text after "Dist: " in the snare line, or "?".
@@ -112,14 +172,16 @@ struct Event {
 
 }  // namespace
 
-int RunChase(host::Host& host) {
+int RunChase(host::Host& host, const ChaseOptions& options) {
     host::Game& g = host.game;
     host::SpriteDraw lastButton{};
     bool buttonSeen = false;
     const std::string folder = "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/";
-    host.PutStorageFile(folder + assets::kDeviceFile, assets::DeviceGlb());
+    host.PutStorageFile(folder + assets::kDeviceFile,
+                        options.deviceModel.empty() ? assets::DeviceGlb() : options.deviceModel);
     host.PutStorageFile(folder + assets::kRopeFile, assets::RopeGlb());
     host.PutStorageFile(folder + assets::kButtonFile, assets::ButtonPng());
+    g.SetGroundFlat(-0.8f);  // the cars' wheels on it (their boxes reach 0.8 m down)
     g.SetTimeMs(kStartMs);
     g.SetFrameMs(kFrameMs);
     g.InitGame();
@@ -153,6 +215,9 @@ int RunChase(host::Host& host) {
     const float limit = host.Korvex<float>("m_fMaxBreakLength");
 
     Event snare, stop, snap;
+    Shots shots(options.framesDir, g, car, target);
+    picture::Canvas lastRope;  // the latest frame with the rope, for the one before the snap
+    bool ropeShot = false, armLowered = false;
     Drawn lastDrawn;
     int frames = 0, deviceFrames = 0, ropeFrames = 0;
     int32_t lastState = state;
@@ -218,12 +283,42 @@ int RunChase(host::Host& host) {
             printf("--- frame %d: %s -> %s\n", f, StateName(lastState), StateName(state));
             lastState = state;
         }
+        if (shots.On()) {
+            const bool lowered = !armLowered && progress >= 1.0f;
+            armLowered |= lowered;
+            const char* what = f == 0 ? "approach"
+                             : f == kTapFrame + 4 ? "arm_lowering"
+                             : lowered ? "arm_lowered"
+                             : f == snare.frame ? "snared"
+                             : snare.frame >= 0 && f == snare.frame + 20 ? "towing"
+                             : f == stop.frame ? "police_stopped"
+                             : stop.frame >= 0 && f == stop.frame + kFloorItAfterStop + 15 ? "pulling_away"
+                             : f == snap.frame ? "snapped"
+                             : nullptr;
+            if (f == snap.frame && ropeShot) shots.Keep(f - 1, "stretched", lastRope);
+            // The last frame before the snap is kept from those near the break length.
+            const bool nearSnap = state == 2 && RopeLength(g, car, target, snaredWheel) > kNearBreak * limit;
+            if (what || nearSnap) {
+                picture::Canvas now = shots.Draw();
+                if (nearSnap) lastRope = now, ropeShot = true;
+                if (what) shots.Keep(f, what, std::move(now));
+            }
+        }
         if (f % kStatusEvery == 0 || f == stop.frame || f == snare.frame)
             printf("    frame %3d  %-6s arm %.2f  police %5.1f km/h  car ahead %5.1f km/h  bumper to wheel %5.2f m%s\n"
                    "               %s\n",
                    f, StateName(state), progress, policeKmh, targetKmh, RopeLength(g, car, target, snaredWheel),
                    f == stop.frame ? "  (police car stopped)" : "", drawn.Text().c_str());
     }
+
+    if (snap.frame >= 0) {
+        for (int f = 0; f < 12; ++f) {
+            g.ClearDrawRecords();
+            g.Frame();
+        }
+        shots.Take(snap.frame + 12, "arm_folded");
+    }
+    shots.Write();
 
     printf("\n--- summary\n");
     printf("draws: the device on %d of %d frames, the rope on %d; device pitched by the settings tab: forward row rises %.3f per metre (sin 5 deg = %.3f)\n",
@@ -246,7 +341,6 @@ int RunChase(host::Host& host) {
     }
     printf("snap:  frame %d (t = %.3f s), rope %.2f m, break length %.1f m\n", snap.frame,
            (snap.ms - kStartMs) / 1000.0, snap.rope, limit);
-    for (int f = 0; f < 12; ++f) g.Frame();
     printf("arm after the snap: %.2f (%s)\n", progress, StateName(state));
     return 0;
 }

@@ -1,9 +1,13 @@
-// ./korvex demo: the real library in our host, as a device would run it.
+// ./korvex demo [FILE.glb] [--frames DIR]: the real library in our host, as a device would
+// run it; with FILE.glb, the chase drives that device model; with --frames, chosen frames
+// of the chase are written as PNG files with a contact sheet.
 //
 //   start-up with an empty store -> a second start that reads the saved store back
 //   -> the chase (chase.cpp): tap, snare, tow, stop, snap
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "chase.h"
@@ -15,7 +19,35 @@ void Banner(const char* text) { printf("\n=== %s\n", text); }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    ChaseOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--frames" && i + 1 < argc) {
+            options.framesDir = argv[++i];
+        } else if (!a.empty() && a[0] != '-' && options.deviceModel.empty()) {
+            std::ifstream in(a, std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            if (!in || bytes.str().empty()) {
+                fprintf(stderr, "demo: cannot read %s\n", a.c_str());
+                return 2;
+            }
+            options.deviceModel = bytes.str();
+            printf("=== the device model: %s\n", a.c_str());
+        } else {
+            fprintf(stderr, "usage: korvex demo [FILE.glb] [--frames DIR]\n");
+            return 2;
+        }
+    }
+    if (!options.framesDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.framesDir, error);
+        if (!std::filesystem::is_directory(options.framesDir, error)) {
+            fprintf(stderr, "demo: cannot make %s\n", options.framesDir.c_str());
+            return 2;
+        }
+    }
     host::Host host;
     log_host::SetEcho(true);
 
@@ -47,5 +79,5 @@ int main() {
                : "?");
 
     Banner("The chase");
-    return RunChase(host);
+    return RunChase(host, options);
 }

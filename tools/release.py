@@ -122,8 +122,8 @@ class Elf:
         s = dynsym[0]
         count = 0
         for off in range(s["off"] + 16, s["off"] + s["size"], 16):  # entry 0 is null
-            shndx = struct.unpack_from("<H", self.data, off + 14)[0]
-            if shndx != 0:
+            info, _, shndx = struct.unpack_from("<BBH", self.data, off + 12)
+            if shndx != 0 and info & 0xF != 3:  # defined, and not a section's own symbol
                 count += 1
         return count
 

@@ -78,6 +78,8 @@ class Package(unittest.TestCase):
         packed, built = release.Elf(lib), release.Elf(os.environ["KORVEX_LIBRARY"])
         self.assertTrue(packed.stripped())
         self.assertEqual(packed.defined_dynamic_symbols(), built.defined_dynamic_symbols())
+        self.assertEqual(built.defined_dynamic_symbols(),
+                         len(release.dynamic_symbols(os.environ["KORVEX_LIBRARY"])))
         self.assertIn(f"{os.path.getsize(lib)} bytes, {built.defined_dynamic_symbols()} "
                       "exported symbols", self.result.stdout)
 

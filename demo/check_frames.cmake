@@ -1,0 +1,16 @@
+# Runs the demo with --frames into a fresh OUT and checks the pictures it names are there.
+file(REMOVE_RECURSE ${OUT})
+# EMULATOR: the target's emulator command as a list (empty when the demo runs natively).
+execute_process(COMMAND ${EMULATOR} ${DEMO} --frames ${OUT} RESULT_VARIABLE rc OUTPUT_VARIABLE text)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the demo failed (${rc}):\n${text}")
+endif()
+foreach(shot approach arm_lowered snared towing stretched snapped arm_folded)
+  file(GLOB found ${OUT}/frame_*_${shot}.png)
+  if(NOT found)
+    message(FATAL_ERROR "no ${shot} frame in ${OUT}:\n${text}")
+  endif()
+endforeach()
+if(NOT EXISTS ${OUT}/contact_sheet.png)
+  message(FATAL_ERROR "no contact sheet in ${OUT}")
+endif()

@@ -1,0 +1,214 @@
+// ./korvex inspect on models written here: the kind and rule of each part, the warnings a
+// model maker needs, the exit code, and the pictures of the project's own model.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "assets/default_assets.h"
+#include "inspect/inspect.h"
+#include "support/gltf_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 2 x 2 cm square in the glTF x-y plane at (x, y), scaled by `size` metres.
+fixture::Primitive Square(float x, float y, float size = 0.1f) {
+    fixture::Primitive p;
+    p.positions = {x, y, 0, x + size, y, 0, x + size, y + size, 0, x, y + size, 0};
+    p.indices = {0, 1, 2, 0, 2, 3};
+    return p;
+}
+
+struct Result {
+    int code = -1;
+    std::string report;
+    fs::path out;
+};
+
+class InspectTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/korvex-inspect-test-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Result Inspect(const std::string& bytes, bool pictures = false) {
+        const fs::path model = dir_ / "korvex.glb";
+        std::ofstream(model, std::ios::binary) << bytes;
+        inspect::Options options;
+        options.model = model.string();
+        options.out = (dir_ / "pictures").string();
+        options.validator = false;
+        options.pictures = pictures;
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        Result run;
+        run.code = inspect::Inspect(options, out);
+        fclose(out);
+        run.report.assign(text, size);
+        free(text);
+        run.out = options.out;
+        return run;
+    }
+
+    // The report's line for a part: the row that starts with the node's label.
+    static std::string Row(const std::string& report, const std::string& node) {
+        size_t at = report.find("\n  " + node + " ");
+        if (at == std::string::npos) return "";
+        at += 1;
+        return report.substr(at, report.find('\n', at) - at);
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(InspectTest, NamesTheKindAndTheRuleOfEachPart) {
+    fixture::GltfBuilder b;
+    struct Case {
+        const char* node;
+        const char* mesh;
+        const char* label;  // how the row starts
+        const char* kind;
+        const char* rule;
+    } cases[] = {
+        {"part_004_net", "m1", "part_004_net", "flipping part", "node name has \"004\""},
+        {"hinge.001", "m2", "hinge.001", "arm", "node name has \"001\""},
+        {"korvex_net", "m3", "korvex_net", "arm", "node name has \"net\""},
+        {"x003", "cube", "x003", "body", "no name rule matched"},
+        {"", "net_003", "(unnamed)", "flipping part", "mesh name has \"003\""},
+        {"claw", "claw004", "claw", "flipping part", "mesh name has \"004\""},
+        {"Body", "Net", "Body", "body", "no name rule matched"},
+    };
+    std::vector<int> roots;
+    float x = 0;
+    for (const Case& c : cases) roots.push_back(b.AddNode(c.node, b.AddMesh(c.mesh, {Square(x += 0.12f, 0)})));
+    b.SetDefaultScene(b.AddScene(roots));
+    const Result run = Inspect(b.Glb());
+    EXPECT_EQ(run.code, 0) << run.report;
+    for (const Case& c : cases) {
+        const std::string row = Row(run.report, c.label);
+        ASSERT_FALSE(row.empty()) << c.label << "\n" << run.report;
+        EXPECT_NE(row.find(std::string(" ") + c.kind + " "), std::string::npos) << row;
+        EXPECT_NE(row.find(c.rule), std::string::npos) << row;
+    }
+    EXPECT_NE(run.report.find("Korvex: GLB loaded successfully! Meshes=7"), std::string::npos) << run.report;
+}
+
+TEST_F(InspectTest, WarnsOfWhatAModelMakerMustFixWithTheNodeItConcerns) {
+    struct Case {
+        const char* what;
+        std::string model;
+        const char* node;
+        const char* warning;
+    };
+    std::vector<Case> cases;
+    {
+        // 70 000 vertices without indices: those past 65 535 wrap back to 0.
+        fixture::GltfBuilder b;
+        fixture::Primitive big;
+        for (int i = 0; i < 70000; ++i)
+            big.positions.insert(big.positions.end(), {0.001f * float(i % 300), 0.001f * float(i / 300), 0.0f});
+        const int body = b.AddNode("heavy_body", b.AddMesh("scan", {big}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({"70 000 vertices", b.Glb(), "heavy_body", "70000 vertices: indices are 16 bits"});
+    }
+    {
+        fixture::GltfBuilder b;
+        fixture::Primitive bad = Square(0, 0);
+        bad.indices = {0, 1, 2, 0, 2, 9};
+        const int body = b.AddNode("frame", b.AddMesh("frame", {Square(0.2f, 0), bad}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({"index past", b.Glb(), "frame", "frame #1 left out: an index past the vertices (index 5 is 9, 4 vertices)"});
+    }
+    {
+        // Made in centimetres: 100 units across read as 100 m.
+        fixture::GltfBuilder b;
+        const int body = b.AddNode("bumper", b.AddMesh("bumper", {Square(-50, 0, 100)}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 5, 10)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({"100 m", b.Glb(), "", "the model is 100.0 m across, far larger than a bumper: likely the wrong units"});
+    }
+    {
+        fixture::GltfBuilder b;
+        fixture::Primitive lines = Square(0, 0);
+        lines.mode = 1;
+        const int body = b.AddNode("frame", b.AddMesh("frame", {Square(0.2f, 0), lines}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({"lines", b.Glb(), "frame", "frame #1 left out: not triangles (mode 1: lines)"});
+    }
+    for (bool byUri : {true, false}) {
+        fixture::GltfBuilder b;
+        fixture::Material m;
+        m.baseColourTexture = b.AddTexture(byUri ? b.AddImageUri("paint.png", "paint") : b.AddImage("not a picture", "paint"));
+        fixture::Primitive painted = Square(0, 0);
+        painted.texcoords = {0, 0, 1, 0, 1, 1, 0, 1};
+        painted.material = b.AddMaterial(m);
+        const int body = b.AddNode("frame", b.AddMesh("frame", {painted}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({byUri ? "image by URI" : "corrupt image", b.Glb(), "frame",
+                         byUri ? "not decoded: images given by URI are not decoded"
+                               : "not decoded: the decoder refused it (not PNG or JPEG data)"});
+    }
+    {
+        fixture::GltfBuilder b;
+        b.SetDefaultScene(b.AddScene({b.AddNode("frame", b.AddMesh("frame", {Square(0, 0)}))}));
+        cases.push_back({"no arm", b.Glb(), "", "no arm part: nothing will move"});
+    }
+    for (const Case& c : cases) {
+        const Result run = Inspect(c.model);
+        EXPECT_EQ(run.code, 0) << c.what;
+        const std::string line = std::string("warning: ") + (*c.node ? std::string("node '") + c.node + "': " : "");
+        const size_t at = run.report.find(line);
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << run.report;
+        EXPECT_NE(run.report.find(c.warning, at), std::string::npos) << c.what << "\n" << run.report;
+        // Each model warns of that one thing only.
+        EXPECT_NE(run.report.find("--- warnings (1)"), std::string::npos) << c.what << "\n" << run.report;
+    }
+}
+
+TEST_F(InspectTest, ExitsNonZeroWhenTheLibraryCannotLoadTheFile) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {"not glTF", "this is not a model", "Korvex: Failed to parse GLB file! Result=3"},
+        {"no meshes", fixture::PackGlb({{"asset", {{"version", "2.0"}}}}, ""), "Korvex: GLB loaded successfully! Meshes=0"},
+    };
+    for (const Case& c : cases) {
+        const Result run = Inspect(c.bytes);
+        EXPECT_EQ(run.code, 1) << c.what << "\n" << run.report;
+        EXPECT_NE(run.report.find(c.logged), std::string::npos) << c.what << "\n" << run.report;
+        EXPECT_FALSE(fs::exists(run.out / "contact_sheet.png")) << c.what;
+    }
+}
+
+TEST_F(InspectTest, TheProjectsOwnModelGivesItsPartsAndEveryPicture) {
+    const Result run = Inspect(assets::DeviceGlb(), true);
+    EXPECT_EQ(run.code, 0) << run.report;
+    EXPECT_NE(Row(run.report, "bumper_frame").find(" body "), std::string::npos) << run.report;
+    EXPECT_NE(Row(run.report, "korvex_net").find(" arm "), std::string::npos) << run.report;
+    EXPECT_NE(Row(run.report, "korvex_net.004").find(" flipping part "), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("32x16 'hazard_stripes'"), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("--- warnings (0)"), std::string::npos) << run.report;
+    for (const char* pose : {"stowed", "half", "lowered"})
+        for (const char* view : {"side", "front", "three-quarter"})
+            EXPECT_TRUE(fs::exists(run.out / (std::string("device_") + pose + "_" + view + ".png"))) << pose << view;
+    EXPECT_TRUE(fs::exists(run.out / "rope_side.png"));
+    EXPECT_TRUE(fs::exists(run.out / "contact_sheet.png"));
+}
+
+}  // namespace
