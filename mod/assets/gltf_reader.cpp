@@ -1,5 +1,14 @@
 // Our glTF reader over tinygltf (the one unit that holds tinygltf's implementation).
 //
+// Sections:
+//   [SECTION] The document        tinygltf's model plus what the buffer step needs
+//   [SECTION] File and container  the whole file, the GLB's two chunks
+//   [SECTION] Sources aside       buffers and images taken out of tinygltf's hands
+//   [SECTION] References          every index in range, nodes a forest, JSON limits
+//   [SECTION] Buffers             binary chunk, base64 data URIs, files in the model's folder
+//   [SECTION] Accessor elements   one element as cgltf reads it, every offset checked
+//   [SECTION] Entry points        exceptions caught here
+//
 //   GltfParseFile -> ReadWholeFile -> GltfParseMemory
 //     GltfParseMemory -> SplitGlb (GLB) | whole text (JSON)
 //                     -> PrepareJson: buffers and images taken out of tinygltf's hands
