@@ -1,4 +1,10 @@
-// stb_image, with a size check ahead of every decode.
+// Image bytes decoded by stb_image (the one unit holding its implementation), every
+// check made before stb_image sees the bytes.
+//
+//   DecodeImageFile -> read whole -> DecodeImageMemory
+//   DecodeImageMemory -> a type taken? (IsPng / IsJpeg) -> JpegSound -> PngChunksFit
+//                     -> FillBmpPalette -> stbi_info: size, scan work, pixel budget
+//                     -> stbi_load_from_callbacks (zeroed, bounded allocations) -> size
 #include "assets/image_decode.h"
 
 #include <algorithm>

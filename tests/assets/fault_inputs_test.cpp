@@ -1,5 +1,5 @@
-// Every input kept in the fuzz corpus under the name of a fault it once found, through the
-// real library: each image as the button's image file and as a model's texture, each model
+// Every input kept in the fuzz corpus under the name of a fault it once found (and a few
+// sound files named as such), through the real library: each image as the button's image file and as a model's texture, each model
 // as the device model. The game goes on, and each is decoded or refused as its fix says.
 #include <gtest/gtest.h>
 #include <dirent.h>
@@ -23,8 +23,13 @@ struct Expected {
 };
 
 // What each fault input gives once fixed; an input found later and not listed here is
-// only required to leave the game running.
+// only required to leave the game running. The "sound-" files are sound JPEGs of the kinds
+// the table checks must let through (progressive, restart markers, 16-bit tables).
 const std::map<std::string, Expected> kExpected = {
+    {"sound-jpeg-progressive", {true, true}},
+    {"sound-jpeg-progressive-grey", {true, true}},
+    {"sound-jpeg-progressive-restarts", {true, true}},
+    {"sound-jpeg-16-bit-quantisation-tables", {true, true}},
     {"crash-jpeg-undefined-huffman-table", {false, false}},
     {"crash-jpeg-no-huffman-tables", {false, false}},
     {"crash-jpeg-huffman-table-over-256-codes", {false, false}},

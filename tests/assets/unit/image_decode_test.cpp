@@ -92,7 +92,9 @@ INSTANTIATE_TEST_SUITE_P(Images, Jpegs, ::testing::ValuesIn(kJpegCases));
 
 TEST(Images, LargestDcDifferencesTimesASixteenBitStepDecode) {
     // 65534 x 65535 is past a 32-bit int after the second block: the decoder's arithmetic
-    // wraps instead of being undefined (a sanitizer build stops here otherwise).
+    // wraps instead of being undefined. (GCC narrows that product to 16 bits before its
+    // sanitizer sees it; the clang fuzz build stops on this input, kept in the corpus,
+    // without the wrapping.)
     const Decoded d = Decode(fixture::JpegLargestDc(4, 65535));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.width, 32);
