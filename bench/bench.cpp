@@ -5,10 +5,13 @@
 //   korvex_bench <operation> count   warm-up -> CALLGRIND_ZERO_STATS -> calls
 //   korvex_bench <operation> time    warm-up -> calls, each timed -> "median_ns <n>"
 //   korvex_bench <operation> smoke   warm-up -> a few calls (a test that the bench still runs)
+//   korvex_bench <operation> peak    with bench/heap_hook preloaded: the most heap bytes
+//                                    live during a call above those live before it
 //
 // Operations: active_frame, snared_frame, render_model, deploy_pose, render_tether,
-// rope_texture, load_glb, loaded_model_frame, missing_model_frame, broken_model_frame,
-// refused_rope_texture_frame.
+// rope_texture, the model loads (kLoadCases: load_glb, load_glb_11mb, ...),
+// loaded_model_frame, missing_model_frame, broken_model_frame, refused_rope_texture_frame.
+#include <dlfcn.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 
 #include "assets/glb_mesh.h"
 #include "support/gltf_builder.h"
+#include "support/image_writer.h"
 #include "world/host.h"
 
 namespace {
@@ -40,6 +44,8 @@ struct Operation {
     // Frames of 1/60 s: the time is the mean per call over runs of countCalls (the median
     // run), and the storage opens of the counted calls are reported per second.
     bool frames = false;
+    int warmCalls = 3;     // first-use work, lazy binding
+    size_t fileBytes = 0;  // a load's model file
 };
 
 // ---------------------------------------------------------------------------------------
@@ -105,28 +111,68 @@ struct World {
     }
 };
 
-// A model of about 1 MB: four meshes with positions, normals and texture coordinates.
-fixture::GltfBuilder MegabyteModel() {
+// A model of `meshes` meshes with positions, normals and texture coordinates, 32 bytes a
+// vertex plus 16-bit indices (7 500 vertices a mesh: about 285 kB).
+struct LoadCase {
+    const char* name;
+    int meshes;
+    int verticesPerMesh;
+    bool png;   // a 1024 x 1024 PNG in the binary buffer, the first mesh's texture
+    bool json;  // a JSON glTF with the buffer as a base64 data URI, not a GLB
+    int countCalls, timeCalls, warmCalls;
+};
+
+const LoadCase kLoadCases[] = {
+    {"load_glb", 4, 7500, false, false, 3, 30, 3},          // 1.1 MB, 30 000 vertices
+    {"load_glb_11mb", 4, 75000, false, false, 2, 10, 1},    // 11.4 MB, 300 000 vertices
+    {"load_glb_40mesh", 40, 7500, false, false, 2, 10, 1},  // 11.4 MB in 40 meshes
+    {"load_glb_png", 4, 7500, true, false, 3, 30, 3},       // 1.1 MB and a 1024^2 PNG
+    {"load_gltf", 4, 7500, false, true, 3, 30, 3},          // 1.5 MB of base64
+    {"load_gltf_60mb", 34, 35000, false, true, 1, 3, 1},    // 60 MB of base64
+};
+
+fixture::GltfBuilder BenchBuilder(const LoadCase& c) {
     fixture::GltfBuilder b;
-    const int perMesh = 7500;  // 32 bytes a vertex plus indices: ~1 MB in all
     std::vector<int> roots;
     const char* names[] = {"Body", "Arm_001", "Flip_004", "Frame"};
-    for (int m = 0; m < 4; ++m) {
+    int material = -1;
+    if (c.png) {
+        fixture::Image image;
+        image.width = image.height = 1024;
+        image.channels = 3;
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1024; ++x)
+                image.pixels.insert(image.pixels.end(),
+                                    {uint8_t(x / 4), uint8_t(y / 4), uint8_t((x ^ y) & 0xFF)});
+        fixture::Material m;
+        m.baseColourTexture = b.AddTexture(b.AddImage(fixture::EncodePng(image), "paint"));
+        material = b.AddMaterial(m);
+    }
+    const int perMesh = c.verticesPerMesh;
+    for (int m = 0; m < c.meshes; ++m) {
         fixture::Primitive p;
         for (int i = 0; i < perMesh; ++i) {
-            const float t = float(i) / perMesh;
+            const float t = float(i) / float(perMesh);
             p.positions.insert(p.positions.end(), {t, float(m), 1.0f - t});
             p.normals.insert(p.normals.end(), {0.0f, 1.0f, 0.0f});
             p.texcoords.insert(p.texcoords.end(), {t, 1.0f - t});
         }
         for (int i = 0; i + 2 < perMesh; ++i)
             p.indices.insert(p.indices.end(), {uint32_t(i), uint32_t(i + 1), uint32_t(i + 2)});
-        roots.push_back(b.AddNode(names[m], b.AddMesh(names[m], {p})));
+        if (m == 0) p.material = material;
+        const char* name = names[m % 4];
+        roots.push_back(b.AddNode(name, b.AddMesh(name, {p})));
     }
     b.SetDefaultScene(b.AddScene(roots));
     return b;
 }
-std::string MegabyteGlb() { return MegabyteModel().Glb(); }
+std::string BenchModel(const LoadCase& c) {
+    const fixture::GltfBuilder b = BenchBuilder(c);
+    return c.json ? b.GltfWithDataUri() : b.Glb();
+}
+
+// The bench's GLB of about 1 MB (load_glb).
+fixture::GltfBuilder MegabyteModel() { return BenchBuilder(kLoadCases[0]); }
 // The same with its binary chunk 16 bytes shorter than the buffer it holds.
 std::string BrokenMegabyteGlb() {
     const fixture::GltfBuilder b = MegabyteModel();
@@ -190,20 +236,25 @@ Operation Make(const std::string& name, World& w) {
         auto release = Fn<void (*)()>(w.h, "_Z18ReleaseRopeTexturev");
         return {3, 30, [get] { get(); }, [release] { release(); }};
     }
-    if (name == "load_glb") {
-        w.h.PutStorageFile(kModelPath, MegabyteGlb());
+    for (const LoadCase& c : kLoadCases) {
+        if (name != c.name) continue;
+        const std::string bytes = BenchModel(c);
+        w.h.PutStorageFile(kModelPath, bytes);
         auto load = Fn<void (*)()>(w.h, "_ZN12KorvexSystem15LoadKorvexModelEv");
         auto unload = Fn<void (*)()>(w.h, "_ZN12KorvexSystem17UnloadKorvexModelEv");
         bool* loaded = &w.h.Korvex<bool>("m_bModelLoaded");
         unload();
-        return {3, 30, [load] { load(); },
-                [unload, loaded] {
-                    if (!*loaded) {
-                        fprintf(stderr, "bench: the model did not load\n");
-                        exit(3);
-                    }
-                    unload();
-                }};
+        Operation op{c.countCalls, c.timeCalls, [load] { load(); },
+                     [unload, loaded] {
+                         if (!*loaded) {
+                             fprintf(stderr, "bench: the model did not load\n");
+                             exit(3);
+                         }
+                         unload();
+                     }};
+        op.warmCalls = c.warmCalls;
+        op.fileBytes = bytes.size();
+        return op;
     }
     if (name == "loaded_model_frame" || name == "missing_model_frame" ||
         name == "broken_model_frame") {
@@ -234,14 +285,14 @@ Operation Make(const std::string& name, World& w) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        fprintf(stderr, "usage: korvex_bench <operation> count|time|smoke\n");
+        fprintf(stderr, "usage: korvex_bench <operation> count|time|smoke|peak\n");
         return 2;
     }
     const std::string name = argv[1], mode = argv[2];
     World world;
     Operation op = Make(name, world);
 
-    for (int i = 0; i < 3; ++i) op.call(), op.after();  // first-use work, lazy binding
+    for (int i = 0; i < op.warmCalls; ++i) op.call(), op.after();
 
     auto checkState = [&] {
         const int32_t state = world.h.Korvex<int32_t>("m_State");
@@ -264,6 +315,26 @@ int main(int argc, char** argv) {
     if (mode == "smoke") {
         for (int i = 0; i < 5; ++i) op.call(), op.after();
         checkState();
+        return 0;
+    }
+    if (mode == "peak") {
+        auto reset = reinterpret_cast<void (*)()>(dlsym(RTLD_DEFAULT, "korvex_heap_reset"));
+        auto live = reinterpret_cast<int64_t (*)()>(dlsym(RTLD_DEFAULT, "korvex_heap_live"));
+        auto peak = reinterpret_cast<int64_t (*)()>(dlsym(RTLD_DEFAULT, "korvex_heap_peak"));
+        if (!reset || !live || !peak) {
+            fprintf(stderr, "bench: peak needs bench/heap_hook preloaded\n");
+            return 2;
+        }
+        int64_t most = 0;
+        for (int i = 0; i < 2; ++i) {
+            const int64_t before = live();
+            reset();
+            op.call();
+            most = std::max(most, peak() - before);
+            op.after();
+        }
+        checkState();
+        printf("peak_bytes %lld file_bytes %zu\n", (long long)most, op.fileBytes);
         return 0;
     }
     std::vector<double> ns;

@@ -3,7 +3,8 @@
 
 Everything collected ran inside the measured mod function. Calls made under it from a
 non-host function into a host function (our game world, libAML.so, liblog.so) are taken
-out with everything they ran: host calls are not counted. Prints
+out with everything they ran: host calls are not counted. Nor is stb_image's own decoding
+(the same for any loader), though the allocations made under it are. Prints
 "<instructions> <calls of the target from outside it> <heap allocations made under it>".
 
 usage: callgrind_cost.py <callgrind.out> <target prefixes, joined by +> <host object name>...
@@ -54,6 +55,9 @@ def main():
     def is_host(func):
         return os.path.basename(func[0] or "") in host_names
 
+    def is_stb(func):
+        return func[1] is not None and func[1].startswith("stbi")
+
     # Everything the target reaches without passing through a host function.
     callees = {}
     for caller, callee, _, _ in arcs:
@@ -68,7 +72,8 @@ def main():
         stack.extend(callees.get(func, ()))
 
     host_cost = sum(cost for caller, callee, _, cost in arcs
-                    if caller in under and not is_host(caller) and is_host(callee))
+                    if caller in under and not is_host(caller) and not is_stb(caller)
+                    and (is_host(callee) or is_stb(callee)))
     calls = sum(count for caller, callee, count, _ in arcs
                 if callee[1] and callee[1].startswith(targets[0]) and caller not in under)
     allocs = sum(count for caller, callee, count, _ in arcs

@@ -131,12 +131,16 @@ public:
     void Write() const {
         if (!On()) return;
         std::vector<const picture::Canvas*> all;
+        std::vector<std::string> labels;
         bool ok = true;
         for (const auto& shot : shots_) {
             ok &= picture::WritePng(dir_ + "/" + shot.first, shot.second);
             all.push_back(&shot.second);
+            std::string label = shot.first.substr(0, shot.first.size() - 4);  // "frame_039_snared"
+            for (char& c : label) c = c == '_' ? ' ' : c;
+            labels.push_back(label);
         }
-        ok &= picture::WritePng(dir_ + "/contact_sheet.png", picture::ContactSheet(all, 4, {40, 40, 44, 255}));
+        ok &= picture::WritePng(dir_ + "/contact_sheet.png", picture::ContactSheet(all, 4, {40, 40, 44, 255}, labels));
         printf("frames: %zu pictures and contact_sheet.png in %s%s\n", shots_.size(), dir_.c_str(),
                ok ? "" : " (some could not be written)");
     }

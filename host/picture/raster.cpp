@@ -7,6 +7,7 @@
 #include "picture/raster.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -378,7 +379,67 @@ bool WritePng(const std::string& path, const Canvas& canvas) {
                           canvas.width * 4) != 0;
 }
 
-Canvas ContactSheet(const std::vector<const Canvas*>& pictures, int columns, Rgba background) {
+namespace {
+
+// Columns of a 5 x 7 letter, bit 0 the top row.
+struct Glyph {
+    char c;
+    uint8_t columns[5];
+};
+constexpr Glyph kGlyphs[] = {
+    {'0', {0x3E, 0x51, 0x49, 0x45, 0x3E}}, {'1', {0x00, 0x42, 0x7F, 0x40, 0x00}},
+    {'2', {0x42, 0x61, 0x51, 0x49, 0x46}}, {'3', {0x21, 0x41, 0x45, 0x4B, 0x31}},
+    {'4', {0x18, 0x14, 0x12, 0x7F, 0x10}}, {'5', {0x27, 0x45, 0x45, 0x45, 0x39}},
+    {'6', {0x3C, 0x4A, 0x49, 0x49, 0x30}}, {'7', {0x01, 0x71, 0x09, 0x05, 0x03}},
+    {'8', {0x36, 0x49, 0x49, 0x49, 0x36}}, {'9', {0x06, 0x49, 0x49, 0x29, 0x1E}},
+    {'A', {0x7E, 0x11, 0x11, 0x11, 0x7E}}, {'B', {0x7F, 0x49, 0x49, 0x49, 0x36}},
+    {'C', {0x3E, 0x41, 0x41, 0x41, 0x22}}, {'D', {0x7F, 0x41, 0x41, 0x22, 0x1C}},
+    {'E', {0x7F, 0x49, 0x49, 0x49, 0x41}}, {'F', {0x7F, 0x09, 0x09, 0x09, 0x01}},
+    {'G', {0x3E, 0x41, 0x49, 0x49, 0x7A}}, {'H', {0x7F, 0x08, 0x08, 0x08, 0x7F}},
+    {'I', {0x00, 0x41, 0x7F, 0x41, 0x00}}, {'J', {0x20, 0x40, 0x41, 0x3F, 0x01}},
+    {'K', {0x7F, 0x08, 0x14, 0x22, 0x41}}, {'L', {0x7F, 0x40, 0x40, 0x40, 0x40}},
+    {'M', {0x7F, 0x02, 0x0C, 0x02, 0x7F}}, {'N', {0x7F, 0x04, 0x08, 0x10, 0x7F}},
+    {'O', {0x3E, 0x41, 0x41, 0x41, 0x3E}}, {'P', {0x7F, 0x09, 0x09, 0x09, 0x06}},
+    {'Q', {0x3E, 0x41, 0x51, 0x21, 0x5E}}, {'R', {0x7F, 0x09, 0x19, 0x29, 0x46}},
+    {'S', {0x46, 0x49, 0x49, 0x49, 0x31}}, {'T', {0x01, 0x01, 0x7F, 0x01, 0x01}},
+    {'U', {0x3F, 0x40, 0x40, 0x40, 0x3F}}, {'V', {0x1F, 0x20, 0x40, 0x20, 0x1F}},
+    {'W', {0x3F, 0x40, 0x38, 0x40, 0x3F}}, {'X', {0x63, 0x14, 0x08, 0x14, 0x63}},
+    {'Y', {0x07, 0x08, 0x70, 0x08, 0x07}}, {'Z', {0x61, 0x51, 0x49, 0x45, 0x43}},
+    {'-', {0x08, 0x08, 0x08, 0x08, 0x08}}, {'.', {0x00, 0x60, 0x60, 0x00, 0x00}},
+};
+
+void Put(Canvas& canvas, int x, int y, Rgba colour) {
+    if (x >= 0 && y >= 0 && x < canvas.width && y < canvas.height)
+        memcpy(&canvas.rgba[(size_t(y) * canvas.width + x) * 4], &colour, 4);
+}
+
+}  // namespace
+
+void DrawLabel(Canvas& canvas, int x, int y, const std::string& text, int scale) {
+    constexpr int kAdvance = 6, kRows = 7, kPad = 2;
+    const int w = int(text.size()) * kAdvance * scale + 2 * kPad, h = kRows * scale + 2 * kPad;
+    for (int yy = 0; yy < h; ++yy)  // a darkened band under the text
+        for (int xx = 0; xx < w; ++xx) {
+            const Rgba c = canvas.At(x + xx, y + yy);
+            Put(canvas, x + xx, y + yy, {uint8_t(c.r / 3), uint8_t(c.g / 3), uint8_t(c.b / 3), 255});
+        }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = char(std::toupper(static_cast<unsigned char>(text[i])));
+        for (const Glyph& g : kGlyphs) {
+            if (g.c != c) continue;
+            for (int col = 0; col < 5; ++col)
+                for (int row = 0; row < kRows; ++row)
+                    if (g.columns[col] >> row & 1)
+                        for (int sy = 0; sy < scale; ++sy)
+                            for (int sx = 0; sx < scale; ++sx)
+                                Put(canvas, x + kPad + (int(i) * kAdvance + col) * scale + sx,
+                                    y + kPad + row * scale + sy, {255, 255, 255, 255});
+        }
+    }
+}
+
+Canvas ContactSheet(const std::vector<const Canvas*>& pictures, int columns, Rgba background,
+                    const std::vector<std::string>& labels) {
     constexpr int kMargin = 8;
     int cellW = 0, cellH = 0;
     for (const Canvas* p : pictures) cellW = std::max(cellW, p->width), cellH = std::max(cellH, p->height);
@@ -392,6 +453,7 @@ Canvas ContactSheet(const std::vector<const Canvas*>& pictures, int columns, Rgb
         for (int y = 0; y < p.height; ++y)
             memcpy(&sheet.rgba[(size_t(oy + y) * sheet.width + ox) * 4], &p.rgba[size_t(y) * p.width * 4],
                    size_t(p.width) * 4);
+        if (i < labels.size() && !labels[i].empty()) DrawLabel(sheet, ox + 4, oy + 4, labels[i]);
     }
     return sheet;
 }

@@ -87,7 +87,12 @@ void DrawScene(Canvas& canvas, const Camera& camera, const host::Game& game, con
                Vec3 groundCentre, bool shadeFaces = true);
 
 bool WritePng(const std::string& path, const Canvas& canvas);
-// The pictures side by side, `columns` to a row, with a margin between them.
-Canvas ContactSheet(const std::vector<const Canvas*>& pictures, int columns, Rgba background);
+// The pictures side by side, `columns` to a row, with a margin between them; each with its
+// label (if any) in its top left corner.
+Canvas ContactSheet(const std::vector<const Canvas*>& pictures, int columns, Rgba background,
+                    const std::vector<std::string>& labels = {});
+// Text in capitals, digits, '-' and '.' (anything else is a space), 5 x 7 pixels a letter
+// times `scale`, white on a dark band, its top left at (x, y).
+void DrawLabel(Canvas& canvas, int x, int y, const std::string& text, int scale = 2);
 
 }  // namespace picture

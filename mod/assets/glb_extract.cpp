@@ -5,6 +5,7 @@
 //                    -> FreeMeshList -> roots (default scene, else parentless nodes)
 //                    -> BuildNodeMeshes -> AppendPrimitive (each primitive of each node)
 //                    -> unused textures destroyed
+#include <cstring>
 #include <set>
 
 #include <tiny_gltf.h>
@@ -56,6 +57,43 @@ size_t AccessorCount(const tinygltf::Model& doc, int accessor) {
     return accessor >= 0 ? doc.accessors[size_t(accessor)].count : 0;
 }
 
+// Positions and normals into restVertices, texture coordinates and colour bytes into
+// vertices (both already sized to the position count n, n > 0). Every read starts from
+// its default, which stays where the read yields nothing.
+void ReadVertices(const tinygltf::Model& doc, int position, int normal, int texcoord, int colour,
+                  const float factor[4], GlbMesh& out) {
+    const size_t n = out.vertices.size();
+    GlbRestVertex* rest = out.restVertices.data();
+    RxObjSpace3DVertex* v = out.vertices.data();
+    const size_t restStride = sizeof(GlbRestVertex), vertexStride = sizeof(RxObjSpace3DVertex);
+
+    GltfReadFloatRange(doc, position, 0, n, &rest->x, restStride, 3);  // default (0, 0, 0)
+
+    const float normalDefault[3] = {0.0f, normal >= 0 ? 1.0f : 0.0f, normal >= 0 ? 0.0f : 1.0f};
+    for (size_t i = 0; i < n; ++i) memcpy(&rest[i].nx, normalDefault, sizeof normalDefault);
+    if (normal >= 0) GltfReadFloatRange(doc, normal, 0, n, &rest->nx, restStride, 3);
+
+    if (texcoord >= 0) GltfReadFloatRange(doc, texcoord, 0, n, &v->u, vertexStride, 2);  // (0, 0)
+
+    if (colour < 0) {
+        uint8_t bytes[4];
+        for (int c = 0; c < 4; ++c) bytes[c] = ColourByte(factor[c], 1.0f);
+        for (size_t i = 0; i < n; ++i) memcpy(v[i].color, bytes, 4);
+    } else {
+        // In blocks on the stack: the colour floats are only a step on the way to bytes.
+        constexpr size_t kBlock = 256;
+        float rgba[kBlock][4];
+        for (size_t from = 0; from < n; from += kBlock) {
+            const size_t count = n - from < kBlock ? n - from : kBlock;
+            for (size_t i = 0; i < count; ++i)
+                rgba[i][0] = rgba[i][1] = rgba[i][2] = rgba[i][3] = 1.0f;
+            GltfReadFloatRange(doc, colour, from, count, rgba, sizeof rgba[0], 4);
+            for (size_t i = 0; i < count; ++i)
+                for (int c = 0; c < 4; ++c) v[from + i].color[c] = ColourByte(factor[c], rgba[i][c]);
+        }
+    }
+}
+
 void AppendPrimitive(const tinygltf::Model& doc, const tinygltf::Node& node,
                      const tinygltf::Mesh& mesh, const tinygltf::Primitive& prim,
                      std::vector<GlbMesh>& list, const TextureMap& textureByIndex,
@@ -90,37 +128,16 @@ void AppendPrimitive(const tinygltf::Model& doc, const tinygltf::Node& node,
     // Indices first: a primitive with an index past its vertices is skipped whole, so
     // nothing drawn from the list can read outside `vertices`.
     out.indices.resize(m);
-    for (size_t j = 0; j < m; ++j) {
-        const uint32_t index = prim.indices >= 0 ? GltfReadIndex(doc, prim.indices, j) : uint32_t(j);
-        out.indices[j] = uint16_t(index & 0xFFFF);
-        if (out.indices[j] >= n) return;
-    }
+    uint16_t* indices = out.indices.data();
+    if (prim.indices >= 0) GltfReadIndexRange(doc, prim.indices, m, indices);
+    else
+        for (size_t j = 0; j < m; ++j) indices[j] = uint16_t(j & 0xFFFF);
+    for (size_t j = 0; j < m; ++j)
+        if (indices[j] >= n) return;
 
     out.vertices.assign(n, RxObjSpace3DVertex{});
     out.restVertices.assign(n, GlbRestVertex{});
-    for (size_t i = 0; i < n; ++i) {
-        GlbRestVertex& rest = out.restVertices[i];
-        RxObjSpace3DVertex& v = out.vertices[i];
-
-        float p[3] = {0, 0, 0};
-        GltfReadFloats(doc, position, i, p, 3);
-        rest.x = p[0], rest.y = p[1], rest.z = p[2];
-
-        float nm[3] = {0, 0, 1};
-        if (normal >= 0) {
-            nm[0] = 0, nm[1] = 1, nm[2] = 0;
-            GltfReadFloats(doc, normal, i, nm, 3);
-        }
-        rest.nx = nm[0], rest.ny = nm[1], rest.nz = nm[2];
-
-        float uv[2] = {0, 0};
-        if (texcoord >= 0) GltfReadFloats(doc, texcoord, i, uv, 2);
-        v.u = uv[0], v.v = uv[1];
-
-        float rgba[4] = {1, 1, 1, 1};
-        if (colour >= 0) GltfReadFloats(doc, colour, i, rgba, 4);
-        for (int c = 0; c < 4; ++c) v.color[c] = ColourByte(factor[c], rgba[c]);
-    }
+    if (n > 0) ReadVertices(doc, position, normal, texcoord, colour, factor, out);
 
     if (material) {
         int texture = material->pbrMetallicRoughness.baseColorTexture.index;

@@ -1,26 +1,39 @@
 // Our glTF reader over tinygltf (the one unit that holds tinygltf's implementation).
 //
 // Sections:
-//   [SECTION] The document        tinygltf's model plus what the buffer step needs
-//   [SECTION] File and container  the whole file, the GLB's two chunks
-//   [SECTION] Sources aside       buffers and images taken out of tinygltf's hands
-//   [SECTION] References          every index in range, nodes a forest, JSON limits
-//   [SECTION] Buffers             binary chunk, base64 data URIs, files in the model's folder
-//   [SECTION] Accessor elements   one element as cgltf reads it, every offset checked
-//   [SECTION] Entry points        exceptions caught here
+//   [SECTION] The document          tinygltf's model plus what the buffer step needs
+//   [SECTION] File and container    the whole file, the GLB's two chunks
+//   [SECTION] Taking buffers and images out of tinygltf's hands
+//   [SECTION] References            every index in range, nodes a forest; the JSON scan
+//                                   (limits, long base64 data URIs lifted out)
+//   [SECTION] Buffers               binary chunk, data URIs, files in the model's folder
+//   [SECTION] Accessor elements     one element as cgltf reads it, every offset checked
+//   [SECTION] Entry points          exceptions caught here
+//   [SECTION] Ranges of elements    many elements, the whole range checked once
 //
-//   GltfParseFile -> ReadWholeFile -> GltfParseMemory
-//     GltfParseMemory -> SplitGlb (GLB) | whole text (JSON)
-//                     -> PrepareJson: buffers and images taken out of tinygltf's hands
-//                     -> TinyGLTF::LoadASCIIFromString -> RestoreSources -> CheckReferences
-//   GltfLoadBuffers   -> GLB binary chunk | DecodeBase64 | ReadBufferFile (model's folder only)
+//   GltfParseFile -> ReadWholeFile (into the document) -> ParseOwnedFile
+//   GltfParseMemory -> copy into the document -> ParseOwnedFile
+//     ParseOwnedFile -> SplitGlb (GLB: binary chunk left in place) | whole text (JSON)
+//                    -> ScanJson: limits, long base64 data URIs lifted out of the text
+//                    -> PrepareJson: buffers and images taken out of tinygltf's hands
+//                    -> TinyGLTF::LoadASCIIFromString -> RestoreSources -> CheckReferences
+//   GltfLoadBuffers -> GLB binary chunk in place | DecodeBase64 (lifted URI straight from
+//                      the file, or the URI's text) | ReadBufferFile (model's folder only)
 //   GltfReadFloats / GltfReadIndex -> ElementAt (every offset checked against the view)
+//   GltfReadFloatRange / GltfReadIndexRange -> ResolveAccessor (the whole range checked
+//                      once) -> typed loops
 //
 // tinygltf reads buffers and images itself, in the middle of parsing. We hand it a
 // document whose buffers are one-byte data URIs and whose images carry a placeholder
 // URI, so it touches no file and no buffer bytes; the real sources are kept aside, put
 // back afterwards, and the buffers are read in a step of their own. No exception leaves
 // this file: nlohmann and tinygltf throw on some bad input, and every entry point catches.
+//
+// A buffer's bytes live once: a GLB's binary chunk stays in the file's bytes, which the
+// document holds; a data URI or a buffer file is decoded into tinygltf's buffer. A long
+// base64 payload never goes through the JSON parser: the parser sees a marker in its
+// place (DEL and the payload's number, see ScanJson) and the payload is decoded from the
+// file's bytes.
 #include "assets/gltf_reader.h"
 
 #include <cstring>
@@ -51,10 +64,24 @@ struct BufferSource {
     uint64_t byteLength = 0;
 };
 
+// A base64 payload located in the file's bytes.
+struct LiftedPayload {
+    size_t offset = 0;
+    size_t size = 0;
+};
+
+struct Bytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
 struct GltfDocument : tinygltf::Model {
     std::vector<BufferSource> sources;  // one per buffer
-    std::vector<uint8_t> bin;           // the GLB's binary chunk
+    std::vector<uint8_t> file;          // the model file's bytes
+    size_t binOffset = 0, binSize = 0;  // the GLB's binary chunk inside `file`
     bool hasBin = false;
+    std::vector<LiftedPayload> lifted;  // markers stand for these; empty: no marker is ours
+    std::vector<Bytes> bufferBytes;     // one per buffer once loaded
 };
 
 constexpr const char* kPlaceholderBuffer = "data:application/octet-stream;base64,AA==";
@@ -86,19 +113,22 @@ GltfResult ReadWholeFile(const std::string& androidPath, std::vector<uint8_t>* o
     return result;
 }
 
-// The JSON and binary chunks of a GLB; false when the container is broken.
-bool SplitGlb(const uint8_t* bytes, size_t size, const uint8_t** json, size_t* jsonSize,
-              GltfDocument* doc) {
+// The JSON chunk of a GLB in the document's file, and where its binary chunk lies; false
+// when the container is broken.
+bool SplitGlb(GltfDocument* doc, size_t* jsonOffset, size_t* jsonSize) {
+    const uint8_t* bytes = doc->file.data();
+    const size_t size = doc->file.size();
     if (size < 20 || Le32(bytes + 4) != 2) return false;
     const uint64_t jsonLength = Le32(bytes + 12);
     if (Le32(bytes + 16) != kGlbChunkJson || 20 + jsonLength > size) return false;
-    *json = bytes + 20;
+    *jsonOffset = 20;
     *jsonSize = size_t(jsonLength);
     const uint64_t rest = 20 + jsonLength;
     if (rest + 8 <= size) {
         const uint64_t binLength = Le32(bytes + rest);
         if (Le32(bytes + rest + 4) != kGlbChunkBin || rest + 8 + binLength > size) return false;
-        doc->bin.assign(bytes + rest + 8, bytes + rest + 8 + binLength);
+        doc->binOffset = size_t(rest + 8);
+        doc->binSize = size_t(binLength);
         doc->hasBin = true;
     }
     return true;
@@ -320,18 +350,74 @@ bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, i
 // Deeper nesting and more values than any model needs are refused before parsing
 // (kMaxJsonNesting, kMaxJsonValues).
 
-bool JsonWithinLimits(const uint8_t* text, size_t size) {
+// Payloads shorter than this go through the parser as they are.
+constexpr size_t kMinLiftedPayload = 256;
+
+// A string's bytes that can be lifted: "data:...;base64,<payload>" with nothing but plain
+// printable ASCII (so the parser would take it byte for byte, and nothing to unescape).
+// Returns the payload's offset in the string, or 0.
+size_t LiftablePayload(const uint8_t* s, size_t size) {
+    if (size < 5 + kMinLiftedPayload || memcmp(s, "data:", 5) != 0) return 0;
+    const uint8_t* comma = static_cast<const uint8_t*>(memchr(s, ',', size));
+    if (!comma) return 0;
+    const size_t at = size_t(comma - s);
+    if (at < 7 || memcmp(comma - 7, ";base64", 7) != 0 || size - at - 1 < kMinLiftedPayload)
+        return 0;
+    uint8_t outside = 0;  // a loop the compiler can widen: megabytes pass through here
+    for (size_t i = 0; i < size; ++i) outside |= uint8_t(uint8_t(s[i] - 0x20) > 0x5E);
+    return outside || memchr(s, '\\', size) ? 0 : at + 1;
+}
+
+// Where the string opened just before `start` ends (its closing quote, or `size`).
+size_t StringEnd(const uint8_t* text, size_t start, size_t size) {
+    const void* quote = memchr(text + start, '"', size - start);
+    const size_t end = quote ? size_t(static_cast<const uint8_t*>(quote) - text) : size;
+    if (!memchr(text + start, '\\', end - start)) return end;
+    size_t i = start;  // escapes: a quote after a backslash does not close it
+    while (i < size && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    return i < size ? i : size;
+}
+
+// A DEL, raw or as a \u007f escape, in text the parser reads.
+bool HoldsDel(const uint8_t* s, size_t size) {
+    if (memchr(s, 0x7F, size)) return true;
+    for (const uint8_t* p = s; (p = static_cast<const uint8_t*>(memchr(p, '\\', size_t(s + size - p))));
+         ++p)
+        if (s + size - p >= 6 && p[1] == 'u' && memcmp(p + 2, "007", 3) == 0 && (p[5] | 0x20) == 'f')
+            return true;
+    return false;
+}
+
+// One pass over the text: the limits above, and the long base64 data URIs given as the
+// value of a "uri" key (as written, without escapes), wherever that key sits; every other
+// string (names above all) reaches the parser whole. The parser then sees "<DEL><n>" in
+// place of payload n. No text of the file can stand in for a marker: a file holding a DEL
+// byte or a \u007f escape anywhere has nothing lifted (its payloads go through the
+// parser as they are).
+bool ScanJson(const uint8_t* text, size_t size, size_t textOffset,
+              std::vector<LiftedPayload>* lifted) {
     int depth = 0;
     size_t values = 1;  // at most one more than the commas and containers
-    bool inString = false, escaped = false;
+    bool foreignDel = false;
+    bool uriKey = false, uriValue = false;  // the last tokens: "uri", then "uri" :
     for (size_t i = 0; i < size; ++i) {
         const uint8_t c = text[i];
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
+        if (c == '"') {
+            const size_t start = i + 1;
+            const size_t end = StringEnd(text, start, size);
+            const size_t payload = uriValue ? LiftablePayload(text + start, end - start) : 0;
+            if (payload) lifted->push_back({textOffset + start + payload, end - start - payload});
+            else if (!foreignDel) foreignDel = HoldsDel(text + start, end - start);
+            uriKey = end - start == 3 && memcmp(text + start, "uri", 3) == 0;
+            uriValue = false;
+            i = end;
+            continue;
+        }
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
+        uriValue = c == ':' && uriKey;
+        uriKey = false;
+        if (c == 0x7F) {
+            foreignDel = true;
         } else if (c == '[' || c == '{') {
             if (++depth > kMaxJsonNesting || ++values > kMaxJsonValues) return false;
         } else if (c == ']' || c == '}') {
@@ -340,16 +426,40 @@ bool JsonWithinLimits(const uint8_t* text, size_t size) {
             if (++values > kMaxJsonValues) return false;
         }
     }
+    if (foreignDel) lifted->clear();
     return true;
 }
 
-GltfResult ParseJson(const uint8_t* text, size_t size, GltfDocument* doc) {
+// The text the parser gets: the JSON with every lifted payload replaced by its marker.
+std::string MarkedText(const uint8_t* file, size_t textOffset, size_t size,
+                       const std::vector<LiftedPayload>& lifted) {
+    std::string out;
+    size_t from = textOffset;
+    for (size_t n = 0; n < lifted.size(); ++n) {
+        out.append(reinterpret_cast<const char*>(file) + from, lifted[n].offset - from);
+        out.push_back('\x7f');
+        out += std::to_string(n);
+        from = lifted[n].offset + lifted[n].size;
+    }
+    out.append(reinterpret_cast<const char*>(file) + from, textOffset + size - from);
+    return out;
+}
+
+// The JSON at [offset, offset + size) of the document's file.
+GltfResult ParseJson(size_t offset, size_t size, GltfDocument* doc) {
+    const uint8_t* text = doc->file.data() + offset;
     // GLB writers pad the JSON chunk with spaces or zeros.
     while (size > 0 && (text[size - 1] == 0 || text[size - 1] == ' ' || text[size - 1] == '\n' ||
                         text[size - 1] == '\r' || text[size - 1] == '\t'))
         --size;
-    if (!JsonWithinLimits(text, size)) return kGltfNotGltf;
-    ojson root = ojson::parse(text, text + size, nullptr, false);
+    if (!ScanJson(text, size, offset, &doc->lifted)) return kGltfNotGltf;
+    ojson root;
+    if (doc->lifted.empty()) {
+        root = ojson::parse(text, text + size, nullptr, false);
+    } else {
+        const std::string marked = MarkedText(doc->file.data(), offset, size, doc->lifted);
+        root = ojson::parse(marked.begin(), marked.end(), nullptr, false);
+    }
     if (root.is_discarded()) return kGltfNotGltf;
     Sources sources;
     if (!PrepareJson(root, doc, &sources)) return kGltfNotGltf;
@@ -370,33 +480,40 @@ GltfResult ParseJson(const uint8_t* text, size_t size, GltfDocument* doc) {
 // ---------------------------------------------------------------------------------------
 // Buffers
 // ---------------------------------------------------------------------------------------
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// 0-63 for the base64 alphabet, 64 for anything else.
+struct Base64Table {
+    uint8_t value[256];
+    constexpr Base64Table() : value() {
+        for (int i = 0; i < 256; ++i) value[i] = 64;
+        for (int i = 0; i < 26; ++i) value['A' + i] = uint8_t(i), value['a' + i] = uint8_t(26 + i);
+        for (int i = 0; i < 10; ++i) value['0' + i] = uint8_t(52 + i);
+        value[int('+')] = 62;
+        value[int('/')] = 63;
+    }
+};
+constexpr Base64Table kBase64;
 
-// Exactly `size` bytes from the text; false when it runs out or holds a foreign character.
-bool DecodeBase64(const std::string& text, size_t from, uint64_t size, std::vector<uint8_t>* out) {
-    if (size > (uint64_t(text.size() - from) * 6) / 8) return false;
+// Exactly `size` bytes from the text (what follows them is not looked at); false when it
+// runs out or a character they need is foreign.
+bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector<uint8_t>* out) {
+    if (size > (uint64_t(length) * 6) / 8) return false;
     out->resize(size_t(size));
-    uint32_t acc = 0;
-    int bits = 0;
-    size_t pos = from;
-    for (size_t i = 0; i < size; ++i) {
-        while (bits < 8) {
-            if (pos >= text.size()) return false;
-            const int v = Base64Value(text[pos++]);
-            if (v < 0) return false;
-            acc = (acc << 6) | uint32_t(v);
-            bits += 6;
-        }
-        (*out)[i] = uint8_t(acc >> (bits - 8));
-        bits -= 8;
-        acc &= (1u << bits) - 1;
+    uint8_t* dest = out->data();
+    const uint8_t* v = kBase64.value;
+    const size_t groups = size_t(size) / 3;
+    for (size_t g = 0; g < groups; ++g, text += 4, dest += 3) {
+        const uint32_t a = v[text[0]], b = v[text[1]], c = v[text[2]], d = v[text[3]];
+        if ((a | b | c | d) & 64) return false;
+        const uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
+        dest[0] = uint8_t(bits >> 16), dest[1] = uint8_t(bits >> 8), dest[2] = uint8_t(bits);
+    }
+    const size_t rest = size_t(size) % 3;  // 1 byte needs 2 characters, 2 bytes need 3
+    if (rest) {
+        const uint32_t a = v[text[0]], b = v[text[1]], c = rest == 2 ? v[text[2]] : 0;
+        if ((a | b | c) & 64) return false;
+        const uint32_t bits = (a << 18) | (b << 12) | (c << 6);
+        dest[0] = uint8_t(bits >> 16);
+        if (rest == 2) dest[1] = uint8_t(bits >> 8);
     }
     return true;
 }
@@ -453,33 +570,57 @@ bool ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<u
 
 // `budget`: the bytes all buffers of the model may still take (several buffers may name
 // one large file).
+// The payload a marker (see ScanJson) stands for, or null when `text` is not one of ours.
+const LiftedPayload* MarkedPayload(const GltfDocument& doc, const std::string& text, size_t from) {
+    if (doc.lifted.empty() || from + 1 >= text.size() || uint8_t(text[from]) != 0x7F) return nullptr;
+    size_t n = 0;
+    for (size_t i = from + 1; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9' || n > doc.lifted.size()) return nullptr;
+        n = n * 10 + size_t(text[i] - '0');
+    }
+    return n < doc.lifted.size() ? &doc.lifted[n] : nullptr;
+}
+
+// Fills doc->bufferBytes[i]. `budget`: the bytes all buffers of the model may still take
+// (several buffers may name one large file).
 bool LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, uint64_t* budget) {
     const BufferSource& src = doc->sources[i];
     std::vector<uint8_t>& data = doc->buffers[i].data;
+    Bytes& bytes = doc->bufferBytes[i];
     const bool fromBin = i == 0 && !src.hasUri && doc->hasBin;
     if (fromBin || src.hasUri) {
         if (src.byteLength > *budget) return false;
         *budget -= src.byteLength;
     }
     if (fromBin) {
-        if (doc->bin.size() < src.byteLength) return false;
-        data.assign(doc->bin.begin(), doc->bin.begin() + size_t(src.byteLength));
+        if (doc->binSize < src.byteLength) return false;
+        bytes = {doc->file.data() + doc->binOffset, size_t(src.byteLength)};
         return true;
     }
     if (!src.hasUri) return true;  // no data: reads from it yield nothing
     const std::string& uri = src.uri;
+    bool loaded = false;
     if (uri.compare(0, 5, "data:") == 0) {
         const size_t comma = uri.find(',');
         if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0)
             return false;
-        return DecodeBase64(uri, comma + 1, src.byteLength, &data);
+        if (const LiftedPayload* payload = MarkedPayload(*doc, uri, comma + 1))
+            loaded = DecodeBase64(doc->file.data() + payload->offset, payload->size,
+                                  src.byteLength, &data);
+        else
+            loaded = DecodeBase64(reinterpret_cast<const uint8_t*>(uri.data()) + comma + 1,
+                                  uri.size() - comma - 1, src.byteLength, &data);
+        if (loaded) bytes = {data.data(), data.size()};
+        return loaded;
     }
     if (uri.find("://") != std::string::npos) return false;
     const std::string relative = PercentDecode(uri);
     if (!InsideModelFolder(relative)) return false;
     const size_t slash = modelPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
-    return ReadBufferFile(folder + relative, src.byteLength, &data);
+    loaded = ReadBufferFile(folder + relative, src.byteLength, &data);
+    if (loaded) bytes = {data.data(), data.size()};
+    return loaded;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -561,41 +702,92 @@ float ReadComponent(const uint8_t* p, int componentType, bool normalized) {
     }
 }
 
+// An accessor's elements as one range: element i (i < readable) starts at
+// first + stride * i and lies wholly inside its view and buffer; those from `readable` on
+// read nothing.
+struct ResolvedAccessor {
+    const uint8_t* first = nullptr;
+    size_t stride = 0;
+    size_t elementSize = 0;
+    size_t readable = 0;
+};
+
+// Checks the range once: offset + stride x (count - 1) + element size within the view
+// (and the view within its buffer), as ElementAt does for one element.
+ResolvedAccessor ResolveAccessor(const tinygltf::Model& doc, const tinygltf::Accessor& acc,
+                                 size_t elementSize, size_t count) {
+    ResolvedAccessor r;
+    const uint8_t* view = nullptr;
+    size_t viewSize = 0;
+    if (!GltfViewBytes(doc, acc.bufferView, &view, &viewSize)) return r;
+    const size_t stride = doc.bufferViews[size_t(acc.bufferView)].byteStride;
+    r.stride = stride ? stride : elementSize;
+    r.elementSize = elementSize;
+    const uint64_t offset = acc.byteOffset;
+    if (count == 0 || offset + elementSize > viewSize) return r;
+    const uint64_t fitting = (viewSize - offset - elementSize) / r.stride + 1;
+    r.readable = fitting < count ? size_t(fitting) : count;
+    r.first = view + offset;
+    return r;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Entry points
 // ---------------------------------------------------------------------------------------
+namespace {
+
+// Parses the file the document holds: a GLB (its binary chunk left in place) or JSON text.
+GltfResult ParseOwnedFile(GltfDocument* doc) {
+    size_t jsonOffset = 0, jsonSize = doc->file.size();
+    if (doc->file.size() >= 4 && Le32(doc->file.data()) == kGlbMagic &&
+        !SplitGlb(doc, &jsonOffset, &jsonSize))
+        return kGltfNotGltf;
+    const GltfResult result = ParseJson(jsonOffset, jsonSize, doc);
+    if (result == kGltfSuccess) doc->bufferBytes.assign(doc->buffers.size(), Bytes{});
+    return result;
+}
+
+GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out) {
+    if (result == kGltfSuccess) *out = doc;
+    else delete doc;
+    return result;
+}
+
+}  // namespace
+
 GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out) {
     *out = nullptr;
     GltfDocument* doc = nullptr;
     GltfResult result = kGltfNotGltf;
     try {
         doc = new GltfDocument();
-        const uint8_t* json = bytes;
-        size_t jsonSize = size;
-        bool container = true;
-        if (size >= 4 && Le32(bytes) == kGlbMagic) container = SplitGlb(bytes, size, &json, &jsonSize, doc);
-        if (container) result = ParseJson(json, jsonSize, doc);
+        doc->file.assign(bytes, bytes + size);
+        result = ParseOwnedFile(doc);
     } catch (...) {
         result = kGltfNotGltf;
     }
-    if (result == kGltfSuccess) *out = doc;
-    else delete doc;
-    return result;
+    return Hand(doc, result, out);
 }
 
 GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) {
     *out = nullptr;
-    std::vector<uint8_t> bytes;
+    GltfDocument* doc = nullptr;
     GltfResult result;
     try {
-        result = ReadWholeFile(androidPath, &bytes);
+        doc = new GltfDocument();
+        result = ReadWholeFile(androidPath, &doc->file);
     } catch (...) {
         result = kGltfUnreadable;
     }
-    if (result != kGltfSuccess) return result;
-    return GltfParseMemory(bytes.data(), bytes.size(), out);
+    if (result != kGltfSuccess) return Hand(doc, result, out);
+    try {
+        result = ParseOwnedFile(doc);
+    } catch (...) {
+        result = kGltfNotGltf;
+    }
+    return Hand(doc, result, out);
 }
 
 GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPath) {
@@ -604,8 +796,14 @@ GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPat
         uint64_t budget = kGltfMaxFileBytes;
         for (size_t i = 0; i < doc->buffers.size(); ++i)
             if (!LoadOneBuffer(doc, i, androidPath, &budget)) return kGltfBadBuffer;
-        doc->bin.clear();
-        doc->bin.shrink_to_fit();
+        // The file's bytes stay only where a buffer is read from them in place.
+        const bool binUsed = !doc->bufferBytes.empty() && doc->hasBin && doc->bufferBytes[0].data &&
+                             doc->bufferBytes[0].data == doc->file.data() + doc->binOffset;
+        if (!binUsed) {
+            std::vector<uint8_t>().swap(doc->file);
+            doc->lifted.clear();
+            doc->hasBin = false;
+        }
     } catch (...) {
         return kGltfBadBuffer;
     }
@@ -614,13 +812,14 @@ GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPat
 
 void GltfFree(tinygltf::Model* doc) { delete static_cast<GltfDocument*>(doc); }
 
-bool GltfViewBytes(const tinygltf::Model& doc, int bufferView, const uint8_t** data, size_t* size) {
+bool GltfViewBytes(const tinygltf::Model& model, int bufferView, const uint8_t** data, size_t* size) {
+    const GltfDocument& doc = static_cast<const GltfDocument&>(model);
     if (!InRange(bufferView, doc.bufferViews.size())) return false;
     const tinygltf::BufferView& view = doc.bufferViews[size_t(bufferView)];
-    if (!InRange(view.buffer, doc.buffers.size())) return false;
-    const std::vector<unsigned char>& bytes = doc.buffers[size_t(view.buffer)].data;
-    if (uint64_t(view.byteOffset) + uint64_t(view.byteLength) > bytes.size()) return false;
-    *data = bytes.data() + view.byteOffset;
+    if (!InRange(view.buffer, doc.bufferBytes.size())) return false;
+    const Bytes& bytes = doc.bufferBytes[size_t(view.buffer)];
+    if (uint64_t(view.byteOffset) + uint64_t(view.byteLength) > bytes.size) return false;
+    *data = bytes.data + view.byteOffset;
     *size = view.byteLength;
     return true;
 }
@@ -666,5 +865,94 @@ uint32_t GltfReadIndex(const tinygltf::Model& doc, int accessor, size_t index) {
             return f >= 4294967296.0f ? 0xFFFFFFFFu : uint32_t(f);
         }
         default: return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ranges of elements: GltfReadFloats / GltfReadIndex for many elements, resolved once
+// ---------------------------------------------------------------------------------------
+void GltfReadFloatRange(const tinygltf::Model& doc, int accessor, size_t first, size_t n,
+                        void* dest, size_t destStride, size_t count) {
+    if (!InRange(accessor, doc.accessors.size())) return;
+    const tinygltf::Accessor& acc = doc.accessors[size_t(accessor)];
+    if (acc.sparse.isSparse || first >= acc.count) return;
+    const size_t end = acc.count - first < n ? acc.count : first + n;  // past the count: nothing
+    uint8_t* out = static_cast<uint8_t*>(dest);
+    if (acc.bufferView < 0) {
+        const float zero = 0.0f;
+        for (size_t i = first; i < end; ++i, out += destStride)
+            for (size_t c = 0; c < count; ++c) memcpy(out + 4 * c, &zero, 4);
+        return;
+    }
+    const size_t components = ComponentCount(acc.type);
+    const size_t componentSize = ComponentSize(acc.componentType);
+    if (components == 0 || componentSize == 0 || count < components) return;
+    const ResolvedAccessor r =
+        ResolveAccessor(doc, acc, ElementSize(acc.type, componentSize), acc.count);
+    if (r.readable <= first) return;
+    const size_t last = r.readable < end ? r.readable : end;
+    const uint8_t* in = r.first + r.stride * first;
+    const size_t rows = last - first;
+    if (acc.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        // Floats are copied as they are: every float layout is packed components.
+        switch (components) {
+            case 2:
+                for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) memcpy(out, in, 8);
+                return;
+            case 3:
+                for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) memcpy(out, in, 12);
+                return;
+            case 4:
+                for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) memcpy(out, in, 16);
+                return;
+            default:
+                for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride)
+                    memcpy(out, in, 4 * components);
+                return;
+        }
+    }
+    // Integers, normalized or not, and the padded small matrices: one component at a time.
+    for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) {
+        for (size_t c = 0; c < components; ++c) {
+            const float f = ReadComponent(in + ComponentOffset(acc.type, componentSize, c),
+                                          acc.componentType, acc.normalized);
+            memcpy(out + 4 * c, &f, 4);
+        }
+    }
+}
+
+void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out) {
+    for (size_t j = 0; j < n; ++j) out[j] = 0;
+    if (!InRange(accessor, doc.accessors.size())) return;
+    const tinygltf::Accessor& acc = doc.accessors[size_t(accessor)];
+    if (acc.sparse.isSparse || acc.bufferView < 0) return;
+    const size_t componentSize = ComponentSize(acc.componentType);
+    if (componentSize == 0 || ComponentCount(acc.type) == 0) return;
+    const ResolvedAccessor r =
+        ResolveAccessor(doc, acc, ElementSize(acc.type, componentSize), acc.count);
+    const size_t rows = r.readable < n ? r.readable : n;
+    const uint8_t* in = r.first;
+    switch (acc.componentType) {
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            if (r.stride == 2) {
+                if (rows) memcpy(out, in, rows * 2);
+                return;
+            }
+            for (size_t j = 0; j < rows; ++j, in += r.stride) memcpy(out + j, in, 2);
+            return;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+            for (size_t j = 0; j < rows; ++j, in += r.stride) {
+                uint32_t v;
+                memcpy(&v, in, 4);
+                out[j] = uint16_t(v);
+            }
+            return;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            for (size_t j = 0; j < rows; ++j, in += r.stride) out[j] = *in;
+            return;
+        default:
+            // Signed and float indices: one element at a time, as GltfReadIndex reads them.
+            for (size_t j = 0; j < rows; ++j) out[j] = uint16_t(GltfReadIndex(doc, accessor, j));
+            return;
     }
 }

@@ -6,6 +6,7 @@
 //   GltfParseFile(path)       file -> GLB container or JSON -> tinygltf (buffers not yet read)
 //   GltfLoadBuffers(doc,path) GLB binary chunk | base64 data URI | file in the model's folder
 //   GltfReadFloats / GltfReadIndex   one accessor element, as cgltf reads it
+//   GltfReadFloatRange / GltfReadIndexRange   many elements, the range checked once
 //   GltfFree(doc)
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,8 @@ enum GltfResult : int32_t {
 
 
 // Parses the file at an Android path (opened through the storage root). On success
-// *out holds a document whose buffers are still empty.
+// *out holds a document whose buffers are still empty. Every function below takes only
+// documents made here.
 GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out);
 // The same for the file's bytes already in memory.
 GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out);
@@ -43,6 +45,13 @@ bool GltfReadFloats(const tinygltf::Model& doc, int accessor, size_t index, floa
                     size_t count);
 // Index value of element `index`; 0 when the read yields nothing.
 uint32_t GltfReadIndex(const tinygltf::Model& doc, int accessor, size_t index);
+// Elements [first, first + n) of an accessor, each read as GltfReadFloats reads it into
+// `count` floats at dest + destStride x (i - first) bytes (unaligned is fine); an element
+// whose read yields nothing leaves its floats untouched.
+void GltfReadFloatRange(const tinygltf::Model& doc, int accessor, size_t first, size_t n,
+                        void* dest, size_t destStride, size_t count);
+// Elements [0, n) of an index accessor: out[j] = low 16 bits of GltfReadIndex(j).
+void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out);
 // The bytes of a buffer view, or false when the view lies outside its loaded buffer.
 bool GltfViewBytes(const tinygltf::Model& doc, int bufferView, const uint8_t** data,
                    size_t* size);

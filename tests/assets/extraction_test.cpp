@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <tiny_gltf.h>
 
@@ -326,4 +327,43 @@ TEST(Extraction, InterleavedPositionsWithByteStride) {
     EXPECT_EQ(r.y, 4.0f);
     EXPECT_EQ(r.z, 3.0f);
     EXPECT_EQ(r.ny, 1.0f);
+}
+
+TEST(Extraction, SameMeshesFromAGlbAndFromItsJsonWithADataUri) {
+    // Enough vertices that the JSON's base64 is decoded from the file, around the parser.
+    fixture::GltfBuilder b;
+    std::vector<fixture::Primitive> prims(2);
+    for (size_t k = 0; k < prims.size(); ++k) {
+        fixture::Primitive& p = prims[k];
+        for (int i = 0; i < 300; ++i) {
+            const float t = float(i) / 300.0f + float(k);
+            p.positions.insert(p.positions.end(), {t, -t, 0.5f * t});
+            p.normals.insert(p.normals.end(), {0.0f, 0.6f, 0.8f});
+            p.texcoords.insert(p.texcoords.end(), {t, 1.0f - t});
+            p.colours.insert(p.colours.end(), {t - float(k), 0.5f, 0.25f, 1.0f});
+        }
+        for (int i = 0; i + 2 < 300; ++i)
+            p.indices.insert(p.indices.end(), {uint32_t(i), uint32_t(i + 2), uint32_t(i + 1)});
+    }
+    b.AddNode("body", b.AddMesh("cube", prims));
+    // One host at a time; the meshes are copied out of each.
+    auto load = [](const std::string& file) {
+        Host h;
+        StartWithModel(h, file);
+        return std::vector<GlbMesh>(Meshes(h).begin(), Meshes(h).end());
+    };
+    const std::vector<GlbMesh> a = load(b.Glb());
+    const std::vector<GlbMesh> c = load(b.GltfWithDataUri());
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(c.size(), 2u);
+    for (size_t m = 0; m < 2; ++m) {
+        ASSERT_EQ(a[m].vertices.size(), 300u);
+        ASSERT_EQ(c[m].vertices.size(), 300u);
+        ASSERT_EQ(c[m].indices.size(), a[m].indices.size());
+        EXPECT_EQ(memcmp(a[m].vertices.data(), c[m].vertices.data(), 300 * sizeof(RxObjSpace3DVertex)), 0);
+        EXPECT_EQ(memcmp(a[m].restVertices.data(), c[m].restVertices.data(), 300 * sizeof(GlbRestVertex)), 0);
+        EXPECT_EQ(a[m].indices, c[m].indices);
+        EXPECT_EQ(c[m].restVertices[299].x, prims[m].positions[3 * 299]);
+        EXPECT_EQ(c[m].vertices[150].color[1], 127);
+    }
 }

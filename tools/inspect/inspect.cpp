@@ -319,6 +319,7 @@ picture::Camera Frame(host::Vec3 centre, float radius, host::Vec3 direction) {
 struct Picture {
     std::string file;
     picture::Canvas canvas;
+    std::string label;  // on the contact sheet
 };
 
 bool MakeDir(const std::string& dir) {
@@ -546,7 +547,8 @@ int Inspect(const Options& opt, FILE* out) {
             if (!opt.pictures) break;
             Pose(s, pose.progress);
             for (const View& view : kViews) {
-                Picture pic{Fmt("device_%s_%s.png", pose.name, view.name), picture::Canvas(kPictureW, kPictureH, kSky)};
+                Picture pic{Fmt("device_%s_%s.png", pose.name, view.name), picture::Canvas(kPictureW, kPictureH, kSky),
+                            Fmt("%s - %s", pose.name, view.name)};
                 picture::DrawScene(pic.canvas, Frame(centre, radius, view.direction), s.g, {{s.police, kPoliceCar}}, centre);
                 pictures.push_back(std::move(pic));
             }
@@ -574,7 +576,8 @@ int Inspect(const Options& opt, FILE* out) {
                     mid = {0.5f * (a.x + z.x), 0.5f * (a.y + z.y), 0.5f * (a.z + z.z)};
                 }
             for (const View& view : {View{"side", {-1.0f, 0.05f, 0.3f}}, View{"three-quarter", {0.7f, -0.35f, 0.62f}}}) {
-                Picture pic{Fmt("rope_%s.png", view.name), picture::Canvas(kPictureW, kPictureH, kSky)};
+                Picture pic{Fmt("rope_%s.png", view.name), picture::Canvas(kPictureW, kPictureH, kSky),
+                            Fmt("rope - %s", view.name)};
                 picture::DrawScene(pic.canvas, Frame(mid, kRopeFrame, view.direction), s.g,
                                    {{s.police, kPoliceCar}, {suspect, kOtherCar}}, mid);
                 pictures.push_back(std::move(pic));
@@ -602,12 +605,14 @@ int Inspect(const Options& opt, FILE* out) {
         } else {
             fprintf(out, "\n--- pictures in %s\n", opt.out.c_str());
             std::vector<const picture::Canvas*> all;
+            std::vector<std::string> labels;
             for (const Picture& p : pictures) {
+                labels.push_back(p.label);
                 const std::string path = opt.out + "/" + p.file;
                 fprintf(out, "  %s%s\n", p.file.c_str(), picture::WritePng(path, p.canvas) ? "" : " (not written)");
                 all.push_back(&p.canvas);
             }
-            const picture::Canvas sheet = picture::ContactSheet(all, 3, {40, 40, 44, 255});
+            const picture::Canvas sheet = picture::ContactSheet(all, 3, {40, 40, 44, 255}, labels);
             fprintf(out, "  contact_sheet.png%s  (rows: stowed, half, lowered; columns: side, front, three-quarter; last: the rope)\n",
                    picture::WritePng(opt.out + "/contact_sheet.png", sheet) ? "" : " (not written)");
         }
