@@ -130,15 +130,10 @@ void Game::InstallFunctions() {
     aml_host::SetGameImage(base_, imageBytes_);
     RegisterHostFunctions();
 
-    const struct {
-        const char* symbol;
-        uintptr_t address;
-    } functions[] = {
-        {"_ZN5CGame7ProcessEv", Addr(&GameProcessOriginal)},
-        {"_Z13RenderEffectsv", Addr(&RenderEffectsOriginal)},
-        {"_ZN8CVehicle6RenderEv", Addr(&VehicleRenderOriginal)},
-    };
-    for (const auto& f : functions) aml_host::AddSymbol(f.symbol, f.address);
+    // The game's own functions the mod hooks.
+    aml_host::AddSymbol("_ZN5CGame7ProcessEv", Addr(&GameProcessOriginal));
+    aml_host::AddSymbol("_Z13RenderEffectsv", Addr(&RenderEffectsOriginal));
+    aml_host::AddSymbol("_ZN8CVehicle6RenderEv", Addr(&VehicleRenderOriginal));
 
     // Directly hookable functions, by symbol address and by their fixed Thumb offsets.
     g_processCurrent = reinterpret_cast<void*>(&GameProcessOriginal);

@@ -19,7 +19,7 @@ namespace {
 
 using TextureMap = std::map<int, RwTexture*>;
 
-// What this model may still cost (see the limits in model_assets.h).
+// What this model may still cost (the limits are in assets/limits.h).
 struct Budget {
     size_t vertices = kMaxModelVertices;
     size_t indices = kMaxModelIndices;

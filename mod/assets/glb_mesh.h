@@ -34,7 +34,7 @@ struct GlbMesh {
 inline CVector GlbToGame(float x, float y, float z) { return {x, -z, y}; }
 
 // A GLB point turned by (c, s) on the (Y, Z) plane, y' = c*y - s*z and z' = s*y + c*z, in
-// game axes (x, -z', y'); -z' is written -s*y - c*z, which rounds the same.
+// game axes (x, -z', y'); -z' is written -s*y - c*z: the same value, up to a zero's sign.
 inline CVector GlbTurnedToGame(float x, float y, float z, float c, float s) {
     return {x, -s * y - c * z, c * y - s * z};
 }

@@ -1,5 +1,16 @@
 // Our glTF reader over tinygltf (the one unit that holds tinygltf's implementation).
 //
+// Sections:
+//   [SECTION] The document          tinygltf's model plus what the buffer step needs
+//   [SECTION] File and container    the whole file, the GLB's two chunks
+//   [SECTION] Taking buffers and images out of tinygltf's hands
+//   [SECTION] References            every index in range, nodes a forest; the JSON scan
+//                                   (limits, long base64 data URIs lifted out)
+//   [SECTION] Buffers               binary chunk, data URIs, files in the model's folder
+//   [SECTION] Accessor elements     one element as cgltf reads it, every offset checked
+//   [SECTION] Entry points          exceptions caught here
+//   [SECTION] Ranges of elements    many elements, the whole range checked once
+//
 //   GltfParseFile -> ReadWholeFile (into the document) -> ParseOwnedFile
 //   GltfParseMemory -> copy into the document -> ParseOwnedFile
 //     ParseOwnedFile -> SplitGlb (GLB: binary chunk left in place) | whole text (JSON)
@@ -337,12 +348,8 @@ bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, i
     return true;
 }
 
-// Deeper nesting than any model needs is refused before parsing: the writer and
-// tinygltf's value copies recurse once per level. So are more values than any model
-// needs: each is held three times over while parsing (about 140 bytes a value), so a
-// file of nothing but "0," would take ten times its size and more.
-constexpr int kMaxJsonNesting = 64;
-constexpr size_t kMaxJsonValues = 1u << 20;
+// Deeper nesting and more values than any model needs are refused before parsing
+// (kMaxJsonNesting, kMaxJsonValues).
 
 // Payloads shorter than this go through the parser as they are.
 constexpr size_t kMinLiftedPayload = 256;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/limits.h"
+
 namespace tinygltf {
 class Model;
 }
@@ -26,9 +28,6 @@ enum GltfResult : int32_t {
     kGltfBadBuffer = 4,     // a buffer is missing, refused, malformed or too short
 };
 
-// Largest model file read, and most bytes all its buffers together may hold; a bumper
-// model is a few hundred kilobytes.
-constexpr size_t kGltfMaxFileBytes = 64u << 20;
 
 // Parses the file at an Android path (opened through the storage root). On success
 // *out holds a document whose buffers are still empty. Every function below takes only

@@ -13,8 +13,8 @@
 #include <new>
 #include <vector>
 
-// Neither side of an image may exceed the pixel cap's side either.
-#define STBI_MAX_DIMENSIONS 16384
+// Neither side of an image may be longer than kMaxImageSide.
+#define STBI_MAX_DIMENSIONS kMaxImageSide
 // The formats a device image comes in. The packaged stb_image's other loaders (HDR, PNM,
 // PSD, PIC, GIF) have known faults on corrupt input, so they are left out.
 #define STBI_ONLY_PNG
@@ -63,12 +63,6 @@ static inline void* GrowZeroed(void* p, size_t oldSize, size_t newSize) {
 #undef memcpy
 
 namespace {
-
-// Scan components times pixels a JPEG may cost: 32 component decodes of the largest image
-// (a progressive colour file usually takes 14, a baseline one 3). A scan costs some time
-// however small the image, so it counts at least 256 x 256 pixels.
-constexpr uint64_t kMaxJpegScanWork = 32 * uint64_t(kMaxImagePixels);
-constexpr uint64_t kMinJpegScanPixels = 256 * 256;
 
 bool SizeAccepted(int width, int height) {
     return width > 0 && height > 0 && int64_t(width) * height <= kMaxImagePixels;
@@ -218,7 +212,8 @@ bool JpegSound(const uint8_t* p, size_t size, uint64_t* scanComponents) {
 }
 
 // stb_image sizes its buffer for a PNG data chunk from the chunk's length before reading
-// it: a lying length asks for up to 4 GiB. A chunk must fit in what the bytes hold.
+// it, and every byte it takes is zeroed: a lying length would cost as much memory as the
+// announced image may grow to. A chunk must fit in what the bytes hold.
 bool PngChunksFit(const uint8_t* p, size_t size) {
     if (!IsPng(p, size)) return true;
     size_t pos = 8;

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// 4096 x 4096: 64 MiB of RGBA, far above any texture the device needs.
-constexpr int64_t kMaxImagePixels = 4096 * 4096;
-// Largest image file read.
-constexpr size_t kMaxImageFileBytes = 64u << 20;
+#include "assets/limits.h"
 
 // The image types a caller takes: a model's textures are PNG or JPEG, the two glTF
 // allows; an image file may also be BMP or TGA.

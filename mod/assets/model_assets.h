@@ -14,6 +14,7 @@
 
 #include "assets/glb_mesh.h"
 #include "assets/gltf_reader.h"
+#include "assets/limits.h"
 #include "assets/storage.h"
 
 namespace tinygltf {
@@ -82,17 +83,6 @@ RwTexture* CreateTextureFromRGBA(const uint8_t* pixels, int32_t width, int32_t h
 // ---------------------------------------------------------------------------------------
 // Meshes
 // ---------------------------------------------------------------------------------------
-// Limits on the work and memory one model file may cost: a primitive beyond them is
-// skipped, a texture beyond them left undecoded. Real device models stay far below.
-constexpr size_t kMaxPrimitiveElements = 1u << 20;  // vertices, and indices, of one primitive
-constexpr size_t kMaxModelVertices = 1u << 21;      // all meshes of one model together
-constexpr size_t kMaxModelIndices = 1u << 22;       // read, kept or not
-constexpr size_t kMaxModelPrimitives = 1u << 16;    // looked at, kept or not
-constexpr size_t kMaxModelNodeVisits = 1u << 18;    // a scene may list a subtree many times
-constexpr size_t kMaxModelTextures = 1024;          // glTF texture entries decoded
-constexpr int64_t kMaxModelTexturePixels = 4 * int64_t(4096 * 4096);
-constexpr uint64_t kMaxModelTextureBytes = 128u << 20;  // image bytes handed to the decoder
-
 // Fills `list` from a parsed document whose buffers are loaded (the list is emptied first),
 // then gives the buffers back (GltfReleaseBuffers): the document keeps its nodes only.
 void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list);

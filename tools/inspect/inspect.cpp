@@ -27,7 +27,7 @@
 
 #include "assets/default_assets.h"  // the default rope, when none is given
 #include "assets/glb_mesh.h"        // the library's mesh list and part kinds
-#include "assets/model_assets.h"    // the library's per-primitive limits
+#include "assets/limits.h"          // the library's per-model and per-primitive limits
 #include "inspect/gltf_file.h"
 #include "inspect/inspect.h"
 #include "picture/raster.h"

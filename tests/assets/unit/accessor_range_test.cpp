@@ -9,6 +9,7 @@
 #include <tiny_gltf.h>
 
 #include "assets/gltf_reader.h"
+#include "reader_fixture.h"
 #include "support/gltf_builder.h"
 
 namespace {
@@ -69,16 +70,8 @@ struct Document {
             view["byteLength"] = view["byteLength"].get<int>() - l.cut;
         }
         if (l.noView) acc.erase("bufferView");
-        if (l.sparse)
-            acc["sparse"] = {{"count", 1},
-                             {"indices", {{"bufferView", 0}, {"componentType", fixture::kUnsignedByte}}},
-                             {"values", {{"bufferView", 0}}}};
-        const std::string glb = fixture::PackGlb(json, b.Bin());
-        EXPECT_EQ(GltfParseMemory(reinterpret_cast<const uint8_t*>(glb.data()), glb.size(), &doc),
-                  kGltfSuccess);
-        if (doc) {
-            EXPECT_EQ(GltfLoadBuffers(doc, "/storage/emulated/0/x/korvex.glb"), kGltfSuccess);
-        }
+        if (l.sparse) reader_test::AddOneSparseValue(acc);
+        doc = reader_test::LoadedGlb(json, b.Bin());
     }
     ~Document() { GltfFree(doc); }
 };

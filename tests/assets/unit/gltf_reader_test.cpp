@@ -8,6 +8,7 @@
 #include <tiny_gltf.h>
 
 #include "assets/gltf_reader.h"
+#include "reader_fixture.h"
 #include "support/gltf_builder.h"
 
 namespace {
@@ -20,16 +21,8 @@ struct OneAccessor {
         fixture::GltfBuilder b;
         b.AddAccessor(bytes, componentType, type, count, normalized, stride);
         nlohmann::json json = b.Json();
-        if (sparse)
-            json["accessors"][0]["sparse"] = {{"count", 1},
-                                             {"indices", {{"bufferView", 0}, {"componentType", fixture::kUnsignedByte}}},
-                                             {"values", {{"bufferView", 0}}}};
-        const std::string glb = fixture::PackGlb(json, b.Bin());
-        EXPECT_EQ(GltfParseMemory(reinterpret_cast<const uint8_t*>(glb.data()), glb.size(), &doc),
-                  kGltfSuccess);
-        if (doc) {
-            EXPECT_EQ(GltfLoadBuffers(doc, "/storage/emulated/0/x/korvex.glb"), kGltfSuccess);
-        }
+        if (sparse) reader_test::AddOneSparseValue(json["accessors"][0]);
+        doc = reader_test::LoadedGlb(json, b.Bin());
     }
     ~OneAccessor() { GltfFree(doc); }
 };

@@ -1,6 +1,7 @@
 // The image decoder on its own: files that once drove stb_image into tables it never
 // built, pixels it never wrote, or arithmetic it cannot do, each against what it must give.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -166,3 +167,29 @@ TEST(Images, ModelTexturesArePngOrJpegOnly) {
         EXPECT_TRUE(Decode(c.bytes, ImageTypes::All).ok);
     }
 }
+
+// A PNG chunk must fit in the bytes given. A 100-byte file announcing the largest image
+// with a 200 MB data chunk would otherwise have the decoder take and zero 200 MB (within
+// what such an image may grow to) before its read of the chunk comes up short.
+TEST(Images, PngChunkLongerThanTheFileTakesNoMemory) {
+    auto be32 = [](std::string& s, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xFF);
+    };
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    be32(png, 13);
+    png += "IHDR";
+    be32(png, 4096);
+    be32(png, 4096);
+    png += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA
+    be32(png, 0);                                      // the CRC is not checked
+    be32(png, 200u << 20);
+    png += "IDAT" + std::string(16, '\x78');
+
+    rusage before{}, after{};
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &before), 0);
+    EXPECT_FALSE(Decode(png).ok);
+    ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
+    // ru_maxrss is the peak in KiB.
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024);
+}
+
