@@ -512,7 +512,7 @@ int Inspect(const Options& opt, FILE* out) {
             fprintf(out, "  %-18s %-16s %-14s\n", m.node ? m.node->name.c_str() : "?", "?", KindName(m.kind));
             anyArm |= m.kind != Static;
         }
-    if (meshes.empty()) warnings.push_back({"", "no meshes at all: nothing is drawn (the library keeps trying to load the file)"});
+    if (meshes.empty()) warnings.push_back({"", "no meshes at all: nothing is drawn (the game reads the file again only once it changes)"});
     else if (!anyArm) warnings.push_back({"", "no arm part: nothing will move (name the arm's node with \"net\" or \"001\", the flipping part's with \"004\")"});
 
     // ------------------------------------------------------------------------------------
