@@ -7,7 +7,9 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "aml/aml_host.h"
 #include "world/host.h"
 
 using host::Host;
@@ -37,9 +39,13 @@ Keys ParseIni(const std::string& text) {
     return keys;
 }
 
-// The settings part of the guide: "### [Section]" headings, then "| `Key` | `default` |" rows.
-Keys GuideKeys(const std::string& text) {
-    Keys keys;
+// The settings part of the guide: "### [Section]" headings, then
+// "| `Key` | `default` | range |" rows.
+struct GuideRow {
+    std::string section, key, defaultValue, range;
+};
+std::vector<GuideRow> GuideRows(const std::string& text) {
+    std::vector<GuideRow> rows;
     std::istringstream in(text);
     std::string line, section;
     bool settings = false;
@@ -48,9 +54,15 @@ Keys GuideKeys(const std::string& text) {
         if (line.rfind("## ", 0) == 0) settings = line.find("Settings") != std::string::npos;
         if (!settings) continue;
         if (std::regex_match(line, m, std::regex(R"(### \[(\w+)\])"))) section = m[1];
-        else if (std::regex_search(line, m, std::regex(R"(^\| `(\w+)` \| `([^`]*)` \|)")))
-            keys[{section, m[1]}] = m[2];
+        else if (std::regex_search(line, m, std::regex(R"(^\| `(\w+)` \| `([^`]*)` \| ([^|]*) \|)")))
+            rows.push_back({section, m[1], m[2], m[3]});
     }
+    return rows;
+}
+
+Keys GuideKeys(const std::string& text) {
+    Keys keys;
+    for (const GuideRow& row : GuideRows(text)) keys[{row.section, row.key}] = row.defaultValue;
     return keys;
 }
 
@@ -70,6 +82,27 @@ TEST(PlayersGuide, ListsEveryKeyOfTheStoreWithTheDefaultItWrites) {
     const Keys store = ParseIni(h.StoreText());
     ASSERT_EQ(store.size(), 19u);
     EXPECT_EQ(guide, store);
+}
+
+// A player looks for a key on the settings page by the name the guide gives; a key the
+// page lacks is marked as set in the file (or, for the button's place, by dragging).
+TEST(PlayersGuide, NamesEachKeysSettingsPageItemOrSaysItIsNotOnThePage) {
+    Host h;
+    h.Start();
+    const std::vector<GuideRow> rows = GuideRows(ReadSource("docs/players.md"));
+    ASSERT_FALSE(rows.empty());
+    for (const GuideRow& row : rows) {
+        std::smatch m;
+        if (std::regex_search(row.range, m, std::regex(R"re(\("([^"]+)"\))re"))) {
+            const aml_host::MenuItem* item = aml_host::FindItem(m[1]);
+            EXPECT_TRUE(item && item->kind != aml_host::ItemKind::Button)
+                << row.key << ": no item \"" << m[1] << "\" on the page";
+        } else {
+            EXPECT_TRUE(row.range.find("file only") != std::string::npos ||
+                        row.range.find("when dragged") != std::string::npos)
+                << row.key << ": neither its page item nor \"file only\" in \"" << row.range << "\"";
+        }
+    }
 }
 
 TEST(Changelog, NewestVersionIsTheOneTheLibraryReports) {
