@@ -7,6 +7,7 @@
 //                    -> GltfReleaseBuffers -> FinishMeshes (rest vertices)
 //                    -> unused textures destroyed
 #include <cstring>
+#include <map>
 #include <set>
 
 #include <tiny_gltf.h>
@@ -170,11 +171,10 @@ void BuildWithin(const tinygltf::Node& root, std::vector<GlbMesh>& list,
     }
 }
 
-// Meshes [from, end) of the list: positions and normals moved from the drawable slots
-// (left at zero) to restVertices.
-void FinishMeshes(std::vector<GlbMesh>& list, size_t from) {
-    for (size_t m = from; m < list.size(); ++m) {
-        GlbMesh& mesh = list[m];
+// Every mesh's positions and normals moved from the drawable slots (left at zero) to
+// restVertices.
+void FinishMeshes(std::vector<GlbMesh>& list) {
+    for (GlbMesh& mesh : list) {
         mesh.restVertices.resize(mesh.vertices.size());
         GlbRestVertex* rest = mesh.restVertices.data();
         for (RxObjSpace3DVertex& v : mesh.vertices) {
@@ -185,17 +185,6 @@ void FinishMeshes(std::vector<GlbMesh>& list, size_t from) {
 }
 
 }  // namespace
-
-void BuildNodeMeshes(const tinygltf::Node& node, std::vector<GlbMesh>& list,
-                     const TextureMap& textureByIndex, const tinygltf::Model& doc) {
-    size_t held = 0;
-    for (const GlbMesh& mesh : list) held += mesh.vertices.size();
-    Budget budget;
-    budget.vertices = held < kMaxModelVertices ? kMaxModelVertices - held : 0;
-    const size_t from = list.size();
-    BuildWithin(node, list, textureByIndex, doc, budget);
-    FinishMeshes(list, from);
-}
 
 void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list) {
     TextureMap textureByIndex;
@@ -228,7 +217,7 @@ void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list) {
                 if (!hasParent[i]) BuildWithin(doc.nodes[i], list, textureByIndex, doc, budget);
         }
         GltfReleaseBuffers(&doc);
-        FinishMeshes(list, 0);
+        FinishMeshes(list);
     } catch (...) {
         FreeMeshList(list);
     }

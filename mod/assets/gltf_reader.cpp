@@ -569,8 +569,6 @@ bool ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<u
     return ok;
 }
 
-// `budget`: the bytes all buffers of the model may still take (several buffers may name
-// one large file).
 // The payload a marker (see ScanJson) stands for, or null when `text` is not one of ours.
 const LiftedPayload* MarkedPayload(const GltfDocument& doc, const std::string& text, size_t from) {
     if (doc.lifted.empty() || from + 1 >= text.size() || uint8_t(text[from]) != 0x7F) return nullptr;

@@ -5,10 +5,9 @@
 //   OpenModelFile(paths, messages, search) -> probe -> known to fail? -> GltfParseFile
 //                                          -> GltfLoadBuffers
 //   ExtractGlbMeshes(doc, list) -> DecodeEmbeddedTexture (each glTF texture)
-//                               -> BuildNodeMeshes (roots, depth first)
+//                               -> each root's nodes, depth first
 //                               -> unused textures destroyed
 //   DestroyMeshTextures(list), FreeMeshList(list)
-#include <map>
 #include <string>
 #include <vector>
 
@@ -86,9 +85,6 @@ RwTexture* CreateTextureFromRGBA(const uint8_t* pixels, int32_t width, int32_t h
 // Fills `list` from a parsed document whose buffers are loaded (the list is emptied first),
 // then gives the buffers back (GltfReleaseBuffers): the document keeps its nodes only.
 void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list);
-// Appends the meshes of `node` and of all its descendants, depth first.
-void BuildNodeMeshes(const tinygltf::Node& node, std::vector<GlbMesh>& list,
-                     const std::map<int, RwTexture*>& textureByIndex, const tinygltf::Model& doc);
 // Destroys every distinct texture of the list once and clears the meshes' pointers.
 void DestroyMeshTextures(std::vector<GlbMesh>& list);
 // Frees every mesh's arrays and empties the list (textures untouched).
