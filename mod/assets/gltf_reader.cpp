@@ -519,27 +519,6 @@ bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector
     return true;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string PercentDecode(const std::string& uri) {
-    std::string out;
-    for (size_t i = 0; i < uri.size(); ++i) {
-        if (uri[i] == '%' && i + 2 < uri.size() && HexValue(uri[i + 1]) >= 0 &&
-            HexValue(uri[i + 2]) >= 0) {
-            out.push_back(char(HexValue(uri[i + 1]) * 16 + HexValue(uri[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(uri[i]);
-        }
-    }
-    return out;
-}
-
 // A buffer file must sit in the model's own folder or below it: no absolute path, no
 // step up, no embedded terminator.
 bool InsideModelFolder(const std::string& relative) {
@@ -613,7 +592,7 @@ bool LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, ui
         return loaded;
     }
     if (uri.find("://") != std::string::npos) return false;
-    const std::string relative = PercentDecode(uri);
+    const std::string relative = GltfPercentDecode(uri);
     if (!InsideModelFolder(relative)) return false;
     const size_t slash = modelPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);

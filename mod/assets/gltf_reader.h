@@ -19,6 +19,27 @@ namespace tinygltf {
 class Model;
 }
 
+// A buffer file's name as the model writes it ("my%20data.bin") to the name on storage.
+// Inline, so tools that place a model's files beside it name them as the reader will.
+inline std::string GltfPercentDecode(const std::string& uri) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0) {
+            out.push_back(char(hex(uri[i + 1]) * 16 + hex(uri[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(uri[i]);
+        }
+    }
+    return out;
+}
+
 // Result codes of the reader, shown in the load failure messages.
 enum GltfResult : int32_t {
     kGltfSuccess = 0,

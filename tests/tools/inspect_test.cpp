@@ -179,6 +179,18 @@ TEST_F(InspectTest, WarnsOfWhatAModelMakerMustFixWithTheNodeItConcerns) {
     }
 }
 
+// Exporters write a space in a buffer file's name as %20: inspect must place the file under
+// the name the library will open, or a model the game loads fails here.
+TEST_F(InspectTest, PlacesABufferFileUnderItsDecodedName) {
+    fixture::GltfBuilder b;
+    b.SetDefaultScene(b.AddScene({b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0)}))}));
+    std::ofstream(dir_ / "my data.bin", std::ios::binary) << b.Bin();
+    const Result run = Inspect(b.GltfWithBufferFile("my%20data.bin"));
+    EXPECT_EQ(run.code, 0) << run.report;
+    EXPECT_NE(run.report.find("Korvex: GLB loaded successfully! Meshes=1"), std::string::npos) << run.report;
+    EXPECT_EQ(run.report.find("not found beside the model"), std::string::npos) << run.report;
+}
+
 TEST_F(InspectTest, ExitsNonZeroWhenTheLibraryCannotLoadTheFile) {
     struct Case {
         const char* what;

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "assets/gltf_reader.h"  // buffer file names as the library decodes them
+
 namespace inspect {
 
 using nlohmann::json;
@@ -147,7 +149,7 @@ bool ReadGltfFile(const std::string& path, GltfFile* out, std::string* error) {
                 why = "a data URI that is not base64";
         } else if (uri.find("://") != std::string::npos || uri[0] == '/') {
             why = "a URL or absolute path";
-        } else if (!ReadAll(Folder(path) + "/" + uri, &data)) {
+        } else if (!ReadAll(Folder(path) + "/" + GltfPercentDecode(uri), &data)) {
             why = "file '" + uri + "' not found beside the model";
         }
         if (why.empty() && data.size() < size_t(byteLength)) why = "shorter than its byteLength";

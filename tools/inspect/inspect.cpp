@@ -27,6 +27,7 @@
 
 #include "assets/default_assets.h"  // the default rope, when none is given
 #include "assets/glb_mesh.h"        // the library's mesh list and part kinds
+#include "assets/gltf_reader.h"     // buffer file names as the library decodes them
 #include "assets/limits.h"          // the library's per-model and per-primitive limits
 #include "inspect/gltf_file.h"
 #include "inspect/inspect.h"
@@ -406,12 +407,13 @@ int Inspect(const Options& opt, FILE* out) {
     if (fileRead)
         for (const json& b : ArrayAt(file.doc, "buffers")) {
             const std::string uri = StringAt(b, "uri");
+            const std::string name = GltfPercentDecode(uri);  // as the reader will open it
             std::string data;
             const size_t slash = opt.model.rfind('/');
             const std::string folder = slash == std::string::npos ? "." : opt.model.substr(0, slash);
-            if (!uri.empty() && uri.compare(0, 5, "data:") && uri.find("..") == std::string::npos &&
-                uri[0] != '/' && ReadBytes(folder + "/" + uri, &data))
-                s.host.PutStorageFile(std::string(kModelFolder) + uri, data);
+            if (!name.empty() && uri.compare(0, 5, "data:") && name.find("..") == std::string::npos &&
+                name[0] != '/' && ReadBytes(folder + "/" + name, &data))
+                s.host.PutStorageFile(std::string(kModelFolder) + name, data);
         }
     host::VehicleSpec spec;
     spec.model = 596;
