@@ -53,9 +53,9 @@ function call(name, types, args) {
   return JSON.parse(module.ccall(name, 'string', types, args));
 }
 
-function draw(request) {
+function draw(id, request) {
   const result = call('korvex_draw', ['number', 'number', 'number'],
-                      [request.progress, request.rope ? 1 : 0, request.ropeLength || 2.6]);
+                      [request.progress, request.rope ? 1 : 0, request.ropeLength || 3.4]);
   const heap = module.HEAPU8;
   const transfer = [];
   const batches = result.batches.map((b) => {
@@ -73,7 +73,7 @@ function draw(request) {
     }
     return { vertices, indices, indexCount: b.indexCount, textured: b.textured, matrix: b.matrix, raster };
   });
-  postMessage({ id: request.id, drawn: { batches, cars: result.cars, loaded: result.loaded } }, transfer);
+  postMessage({ id, drawn: { batches, cars: result.cars, loaded: result.loaded } }, transfer);
 }
 
 onmessage = async (event) => {
@@ -91,7 +91,7 @@ onmessage = async (event) => {
       sentRasters = new Set();
       postMessage({ id: request.id, checked: call('korvex_check', [], []) });
     } else if (request.draw) {
-      draw(request.draw);
+      draw(request.id, request.draw);
     } else {
       postMessage({ id: request.id, ready: true });
     }

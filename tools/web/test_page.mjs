@@ -1,0 +1,248 @@
+// The model check page in Debian's chromium, headless (puppeteer-core, no browser of its
+// own): every case a model maker meets, against what the game's library and inspect say.
+//
+//   node tools/web/test_page.mjs WEB_DIR ASSETS_TOOL INSPECT [EMULATOR...]
+//     WEB_DIR      the built page (build/web)
+//     ASSETS_TOOL  korvex_assets, for the default models as files
+//     INSPECT      korvex_inspect of the target under test, run by EMULATOR when given
+// Exit 0 when every case passes; each case prints one line.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const puppeteer = require('puppeteer-core');
+const { Document, NodeIO } = require('@gltf-transform/core');
+
+const [webDir, assetsTool, inspect, ...emulator] = process.argv.slice(2);
+if (!inspect) {
+  console.error('usage: test_page.mjs WEB_DIR ASSETS_TOOL INSPECT [EMULATOR...]');
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(webDir, 'index.html'))) {
+  console.error(`test_page: no page in ${webDir} (tools/web/build makes it)`);
+  process.exit(2);
+}
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-web-'));
+
+// ---------------------------------------------------------------------------------------
+// Fixtures, written here
+// ---------------------------------------------------------------------------------------
+execFileSync(assetsTool, [work], { stdio: 'ignore' });
+fs.writeFileSync(path.join(work, 'broken.glb'), Buffer.concat([Buffer.from('glTF'), Buffer.alloc(12, 0x55)]));
+
+// A small device: a body box and an arm box; `shape` puts transforms on the nodes.
+async function writeDevice(file, shape) {
+  const doc = new Document();
+  const buffer = doc.createBuffer();
+  const box = (name, sx, sy, sz, ox, oy, oz) => {
+    const p = [], idx = [];
+    for (let i = 0; i < 8; ++i) p.push(ox + (i & 1 ? sx : -sx), oy + (i & 2 ? sy : -sy), oz + (i & 4 ? sz : -sz));
+    for (const f of [[0, 1, 3, 2], [4, 6, 7, 5], [0, 4, 5, 1], [2, 3, 7, 6], [0, 2, 6, 4], [1, 5, 7, 3]])
+      idx.push(f[0], f[1], f[2], f[0], f[2], f[3]);
+    const material = doc.createMaterial(name).setBaseColorFactor(name === 'arm' ? [0.8, 0.15, 0.1, 1] : [0.3, 0.3, 0.35, 1]);
+    const prim = doc.createPrimitive()
+      .setAttribute('POSITION', doc.createAccessor().setType('VEC3').setArray(new Float32Array(p)).setBuffer(buffer))
+      .setIndices(doc.createAccessor().setType('SCALAR').setArray(new Uint16Array(idx)).setBuffer(buffer))
+      .setMaterial(material);
+    return doc.createMesh(name).addPrimitive(prim);
+  };
+  const body = doc.createNode('bumper_frame').setMesh(box('frame', 0.8, 0.08, 0.1, 0, 0, 0));
+  const arm = doc.createNode('korvex_net').setMesh(box('arm', 0.05, 0.35, 0.05, 0, 0.35, 0));
+  const scene = doc.createScene('scene');
+  if (shape === 'transforms') {
+    body.setTranslation([0, 0.2, 0]).setScale([2, 1, 1]);
+    scene.addChild(body).addChild(arm);
+  } else if (shape === 'chain') {
+    const rig = doc.createNode('rig').setTranslation([0, 0.1, 0]);
+    rig.addChild(body);
+    body.addChild(arm);
+    arm.setTranslation([0, 0.05, 0]);
+    scene.addChild(rig);
+  } else {
+    scene.addChild(body).addChild(arm);
+  }
+  doc.getRoot().setDefaultScene(scene);
+  await new NodeIO().write(path.join(work, file), doc);
+}
+await writeDevice('plain.glb', 'plain');
+await writeDevice('transforms.glb', 'transforms');
+await writeDevice('chain.glb', 'chain');
+await writeDevice('split.gltf', 'plain');  // JSON with its buffer in split.bin
+
+// ---------------------------------------------------------------------------------------
+// A static server: the page under /web/, the fixtures under /files/
+// ---------------------------------------------------------------------------------------
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, 'http://x');
+  const [, top, ...rest] = decodeURIComponent(url.pathname).split('/');
+  const root = top === 'web' ? webDir : top === 'files' ? work : null;
+  const file = root && path.join(root, ...rest);
+  if (!file || rest.some((p) => p === '..') || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    res.writeHead(404).end();
+    return;
+  }
+  res.writeHead(200, { 'Content-Type': file.endsWith('.html') ? 'text/html' : file.endsWith('.js') ? 'text/javascript'
+                                        : file.endsWith('.css') ? 'text/css' : 'application/octet-stream' });
+  fs.createReadStream(file).pipe(res);
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  // Software WebGL, so a machine without a GPU draws the same pictures.
+  args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=1400,1000'],
+});
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------------------
+async function open(query = '') {
+  const tab = await browser.newPage();
+  tab.on('pageerror', (e) => console.log('  page error: ' + e.message));
+  await tab.goto(`${origin}/web/index.html${query}`);
+  await waitChecks(tab, 1);
+  return tab;
+}
+async function waitChecks(tab, n) {
+  await tab.waitForFunction((n) => window.korvexPage.checks >= n || window.korvexPage.error, { timeout: 60000 }, n);
+  const error = await tab.evaluate(() => window.korvexPage.error);
+  if (error) throw new Error('the page failed: ' + error);
+}
+const report = (tab) => tab.evaluate(() => ({
+  log: Array.from(document.querySelectorAll('#log span')).map((s) => ({ text: s.textContent.trim(), error: s.className === 'error' })),
+  warnings: Array.from(document.querySelectorAll('#warnings li.warning')).map((li) => li.textContent),
+  parts: Array.from(document.querySelectorAll('#parts tbody tr')).map((tr) => Array.from(tr.cells).map((c) => c.textContent)),
+}));
+async function pixels(tab) {
+  return tab.evaluate(() => {
+    const gl = document.getElementById('view').getContext('webgl2');
+    const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight, data = new Uint8Array(w * h * 4);
+    gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, data);
+    return Array.from(data);
+  });
+}
+async function setSlider(tab, value) {
+  const draws = await tab.evaluate(() => window.korvexPage.draws);
+  await tab.$eval('#deploy', (el, v) => { el.value = v; el.dispatchEvent(new Event('input')); }, String(value));
+  await tab.waitForFunction((d) => window.korvexPage.draws > d, { timeout: 30000 }, draws);
+}
+function inspectParts(file) {
+  let out;
+  try {
+    out = execFileSync(emulator.length ? emulator[0] : inspect, [...(emulator.length ? [...emulator.slice(1), inspect] : []),
+                       file, '--no-pictures', '--no-validator'], { encoding: 'utf8' });
+  } catch (e) {
+    out = e.stdout || '';
+  }
+  const section = out.split('--- parts')[1].split('\n--- ')[0].split('\n').slice(2);
+  const rows = [];
+  for (const line of section) {
+    // node, mesh #prim, kind, rule, vertices, indices, colour, texture
+    const m = line.match(/^ {2}(\S+)\s+(\S+) #\d+\s+(body|arm|flipping part)\s+.*?\s(\d+)\s+(\d+) {2}(vertex colours|\S+)\s+(.*)$/);
+    if (m) rows.push({ node: m[1], mesh: m[2], kind: m[3], vertices: m[4], indices: m[5], colour: m[6], texture: m[7] });
+  }
+  return rows;
+}
+function expect(condition, what) { if (!condition) throw new Error(what); }
+
+// ---------------------------------------------------------------------------------------
+// Cases
+// ---------------------------------------------------------------------------------------
+const cases = {
+  async 'the default model: its parts, the load logged, no warning'() {
+    const tab = await open();
+    const r = await report(tab);
+    expect(r.log.some((l) => l.text === 'I/PoliceKorvex: Korvex: GLB loaded successfully! Meshes=4'), 'no load line: ' + JSON.stringify(r.log));
+    expect(r.parts.length === 4, `${r.parts.length} parts`);
+    expect(r.parts.map((p) => p[2]).join() === 'body,body,arm,flipping part', 'kinds ' + r.parts.map((p) => p[2]));
+    expect(r.warnings.length === 0, 'warnings: ' + r.warnings.join('; '));
+  },
+
+  async "the parts table is inspect's, for the same file"() {
+    for (const file of ['korvex.glb', 'plain.glb']) {
+      const tab = await open(`?model=${origin}/files/${file}`);
+      const page = (await report(tab)).parts.map((p) => ({ node: p[0], mesh: p[1], kind: p[2], vertices: p[3], indices: p[4],
+                                                           colour: p[5], texture: p[6].split(' ')[0] }));
+      const tool = inspectParts(path.join(work, file)).map((p) => Object.assign(p, { texture: p.texture.split(' ')[0] }));
+      expect(tool.length > 0, 'inspect gave no rows for ' + file);
+      expect(JSON.stringify(page) === JSON.stringify(tool),
+             `${file}: page ${JSON.stringify(page)}\n  inspect ${JSON.stringify(tool)}`);
+    }
+  },
+
+  async "a broken file: the library's parse-failure line"() {
+    const tab = await open(`?model=${origin}/files/broken.glb`);
+    const r = await report(tab);
+    expect(r.log.some((l) => l.error && l.text === 'E/PoliceKorvex: Korvex: Failed to parse GLB file! Result=3'),
+           'log: ' + JSON.stringify(r.log));
+    expect(r.parts.length === 0, 'parts of a broken file');
+  },
+
+  async 'the view is drawn, and the arm lowers with the slider'() {
+    const tab = await open();
+    const stowed = await pixels(tab);
+    const sky = [stowed[0], stowed[1], stowed[2]];
+    let notSky = 0;
+    for (let i = 0; i < stowed.length; i += 4)
+      if (Math.abs(stowed[i] - sky[0]) + Math.abs(stowed[i + 1] - sky[1]) + Math.abs(stowed[i + 2] - sky[2]) > 30) notSky++;
+    expect(notSky > stowed.length / 4 / 20, `only ${notSky} pixels differ from the sky`);
+    // The device's own colours: the default claw is red (209, 40, 25), drawn unlit.
+    let red = 0;
+    for (let i = 0; i < stowed.length; i += 4) if (stowed[i] > 150 && stowed[i + 1] < 80 && stowed[i + 2] < 80) red++;
+    expect(red > 20, `${red} pixels of the claw's red`);
+    await setSlider(tab, 1);
+    const lowered = await pixels(tab);
+    let changed = 0;
+    for (let i = 0; i < stowed.length; i += 4) if (stowed[i] !== lowered[i] || stowed[i + 1] !== lowered[i + 1]) changed++;
+    expect(changed > 200, `${changed} pixels changed from stowed to lowered`);
+    await setSlider(tab, 0);
+    const again = await pixels(tab);
+    expect(again.every((v, i) => v === stowed[i]), 'stowed again is not the stowed picture');
+  },
+
+  async 'the rope scene: the library draws the rope between two cars'() {
+    const tab = await open();
+    const before = await tab.evaluate(() => window.korvexPage.draws);
+    await tab.$eval('#rope-scene', (el) => { el.checked = true; el.dispatchEvent(new Event('change')); });
+    await tab.waitForFunction((d) => window.korvexPage.draws > d, { timeout: 30000 }, before);
+    const batches = await tab.evaluate(() => window.korvexPage.view.batches.map((b) => b.count));
+    expect(batches.includes(960), 'no rope batch (960 indices): ' + batches);
+    const boxes = await tab.evaluate(() => window.korvexPage.view.solids.length);
+    expect(boxes === 3, `${boxes} solids (two cars and the ground)`);
+  },
+
+  async 'a .gltf chosen with its .bin loads; alone, the buffer line'() {
+    const tab = await open();
+    const input = await tab.$('#model-input');
+    await input.uploadFile(path.join(work, 'split.gltf'), path.join(work, 'split.bin'));
+    await waitChecks(tab, 2);
+    let r = await report(tab);
+    expect(r.parts.length === 2, `${r.parts.length} parts from split.gltf`);
+    await input.uploadFile(path.join(work, 'split.gltf'));
+    await waitChecks(tab, 3);
+    r = await report(tab);
+    expect(r.log.some((l) => l.error && l.text === 'E/PoliceKorvex: Korvex: Failed to load GLB buffers! Result=4'),
+           'log: ' + JSON.stringify(r.log));
+  },
+};
+
+let failures = 0;
+for (const [name, run] of Object.entries(cases)) {
+  try {
+    await run();
+    console.log('ok    ' + name);
+  } catch (e) {
+    failures++;
+    console.log('FAIL  ' + name + '\n  ' + e.message);
+  }
+}
+await browser.close();
+server.close();
+fs.rmSync(work, { recursive: true, force: true });
+process.exit(failures ? 1 : 0);
