@@ -5,6 +5,7 @@
                      [--no-elf-check]
     release.py check TREE [--no-elf-check]
     release.py exports SO MAP
+    release.py web --page DIR --version V --out DIR
 
   build   -> strip a copy of the library -> korvex_assets writes the default models and
              the button -> guide -> check(tree) -> zip -> the zip holds the tree, file by file
@@ -13,6 +14,8 @@
              -> prints size and exported symbol count
   exports -> the library's dynamic symbols against the export list, both ways, and no
              third-party or C++-library name among them
+  web     -> the model check page's files (every file index.html names, and what they
+             load) -> PoliceKorvex-model-check-<version>.zip, for model makers
 """
 import argparse
 import fnmatch
@@ -299,6 +302,34 @@ def build(args):
           f"phone's internal storage, {STORAGE})")
 
 
+# ---------------------------------------------------------------------------------------
+# The model check page, for model makers
+# ---------------------------------------------------------------------------------------
+# The page's files: index.html names the rest; the module and the worker travel inside
+# worker_source.js.
+WEB_FILES = ("index.html", "style.css", "worker_source.js", "default_models.js", "view.js", "page.js")
+
+
+def web(args):
+    name = f"PoliceKorvex-model-check-{args.version}"
+    index = os.path.join(args.page, "index.html")
+    if not os.path.isfile(index):
+        fail([f"no page in {args.page} (tools/web/build makes it)"])
+    with open(index, encoding="utf-8") as f:
+        named = set(re.findall(r'(?:src|href)="([^"#?:]+)"', f.read()))
+    problems = [f"index.html names {n}, which is not packed" for n in sorted(named - set(WEB_FILES))]
+    problems += [f"{args.page} has no {n}" for n in WEB_FILES if not os.path.isfile(os.path.join(args.page, n))]
+    if problems:
+        fail(problems)
+    os.makedirs(args.out, exist_ok=True)
+    zip_path = os.path.join(args.out, name + ".zip")
+    with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
+        for n in WEB_FILES:
+            z.write(os.path.join(args.page, n), f"{name}/{n}")
+    print(f"korvex package: {zip_path} (the model check page: unpack it anywhere and open "
+          f"{name}/index.html, or put the folder on any static web host)")
+
+
 def main():
     ap = argparse.ArgumentParser()
     sub = ap.add_subparsers(dest="cmd", required=True)
@@ -313,12 +344,18 @@ def main():
     c = sub.add_parser("check")
     c.add_argument("tree")
     c.add_argument("--no-elf-check", action="store_true")
+    w = sub.add_parser("web")
+    w.add_argument("--page", required=True)
+    w.add_argument("--version", required=True)
+    w.add_argument("--out", required=True)
     e = sub.add_parser("exports")
     e.add_argument("library")
     e.add_argument("map")
     args = ap.parse_args()
     if args.cmd == "build":
         build(args)
+    elif args.cmd == "web":
+        web(args)
     elif args.cmd == "check":
         problems = check_tree(args.tree, elf_check=not args.no_elf_check)
         if problems:

@@ -1,10 +1,11 @@
 // The model check page in Debian's chromium, headless (puppeteer-core, no browser of its
 // own): every case a model maker meets, against what the game's library and inspect say.
 //
-//   node tools/web/test_page.mjs WEB_DIR ASSETS_TOOL INSPECT [EMULATOR...]
+//   [KORVEX_EMULATOR="qemu-arm-static -L ..."] node tools/web/test_page.mjs WEB_DIR ASSETS_TOOL INSPECT
 //     WEB_DIR      the built page (build/web)
 //     ASSETS_TOOL  korvex_assets, for the default models as files
-//     INSPECT      korvex_inspect of the target under test, run by EMULATOR when given
+//     INSPECT      korvex_inspect of the target under test
+//   Both programs run under KORVEX_EMULATOR when it is set.
 // Exit 0 when every case passes; each case prints one line.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -17,9 +18,13 @@ const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
 const { Document, NodeIO } = require('@gltf-transform/core');
 
-const [webDir, assetsTool, inspect, ...emulator] = process.argv.slice(2);
+const [webDir, assetsTool, inspect] = process.argv.slice(2);
+const emulator = (process.env.KORVEX_EMULATOR || '').split(' ').filter(Boolean);
+// A program of the target under test, under its emulator when it has one.
+const runTool = (program, args, options) =>
+  execFileSync(emulator.length ? emulator[0] : program, [...emulator.slice(1), ...(emulator.length ? [program] : []), ...args], options);
 if (!inspect) {
-  console.error('usage: test_page.mjs WEB_DIR ASSETS_TOOL INSPECT [EMULATOR...]');
+  console.error('usage: test_page.mjs WEB_DIR ASSETS_TOOL INSPECT');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(webDir, 'index.html'))) {
@@ -31,7 +36,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-web-'));
 // ---------------------------------------------------------------------------------------
 // Fixtures, written here
 // ---------------------------------------------------------------------------------------
-execFileSync(assetsTool, [work], { stdio: 'ignore' });
+runTool(assetsTool, [work], { stdio: 'ignore' });
 fs.writeFileSync(path.join(work, 'broken.glb'), Buffer.concat([Buffer.from('glTF'), Buffer.alloc(12, 0x55)]));
 
 // A small device: a body box and an arm box; `shape` puts transforms on the nodes.
@@ -102,10 +107,10 @@ const browser = await puppeteer.launch({
 // ---------------------------------------------------------------------------------------
 // Helpers
 // ---------------------------------------------------------------------------------------
-async function open(query = '') {
+async function open(query = '', address = `${origin}/web/index.html`) {
   const tab = await browser.newPage();
   tab.on('pageerror', (e) => console.log('  page error: ' + e.message));
-  await tab.goto(`${origin}/web/index.html${query}`);
+  await tab.goto(address + query);
   await waitChecks(tab, 1);
   return tab;
 }
@@ -135,8 +140,7 @@ async function setSlider(tab, value) {
 function inspectParts(file) {
   let out;
   try {
-    out = execFileSync(emulator.length ? emulator[0] : inspect, [...(emulator.length ? [...emulator.slice(1), inspect] : []),
-                       file, '--no-pictures', '--no-validator'], { encoding: 'utf8' });
+    out = runTool(inspect, [file, '--no-pictures', '--no-validator'], { encoding: 'utf8' });
   } catch (e) {
     out = e.stdout || '';
   }
@@ -162,6 +166,12 @@ const cases = {
     expect(r.parts.length === 4, `${r.parts.length} parts`);
     expect(r.parts.map((p) => p[2]).join() === 'body,body,arm,flipping part', 'kinds ' + r.parts.map((p) => p[2]));
     expect(r.warnings.length === 0, 'warnings: ' + r.warnings.join('; '));
+  },
+
+  async 'opened from disk, the page checks the default model all the same'() {
+    const tab = await open('', 'file://' + path.resolve(webDir, 'index.html'));
+    const r = await report(tab);
+    expect(r.parts.length === 4, `${r.parts.length} parts`);
   },
 
   async "the parts table is inspect's, for the same file"() {
