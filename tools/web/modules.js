@@ -1,0 +1,24 @@
+// The packed modules (pack_modules.mjs) linked in the page: each becomes a blob address
+// with its imports rewritten to its dependencies' addresses, dependencies first.
+//   korvexImport(specifier) -> the entry module's namespace
+'use strict';
+
+// As in pack_modules.mjs.
+const KORVEX_IMPORT = /(^|;)([ \t]*)(import|export)(\s*(?:[\w$*{}\s,]+?\s*from\s*)?)(["'])([^"'\n]+)\5/gm;
+let korvexModuleUrls = null;
+
+function korvexLinkModules() {
+  const urls = {};
+  for (const m of self.KORVEX_MODULES.modules) {
+    const address = (spec) => (spec in m.deps ? urls[m.deps[spec]] : spec);
+    const source = m.source.replace(KORVEX_IMPORT, (all, start, space, word, clause, quote, spec) =>
+      start + space + word + clause + JSON.stringify(address(spec)));
+    urls[m.id] = URL.createObjectURL(new Blob([source + '\n//# sourceURL=' + m.id], { type: 'text/javascript' }));
+  }
+  return urls;
+}
+
+function korvexImport(specifier) {
+  if (!korvexModuleUrls) korvexModuleUrls = korvexLinkModules();
+  return import(korvexModuleUrls[self.KORVEX_MODULES.entries[specifier]]);
+}
