@@ -78,6 +78,29 @@ await writeDevice('transforms.glb', 'transforms');
 await writeDevice('chain.glb', 'chain');
 await writeDevice('split.gltf', 'plain');  // JSON with its buffer in split.bin
 
+// A large device: two primitives of 400 000 vertices each (positions, normals and texture
+// coordinates, 26 MB), so its load takes long enough to be watched.
+{
+  const doc = new Document();
+  const buffer = doc.createBuffer();
+  const scene = doc.createScene('scene');
+  for (const name of ['bumper_frame', 'korvex_net']) {
+    const n = 400000, p = new Float32Array(n * 3), nr = new Float32Array(n * 3), uv = new Float32Array(n * 2);
+    for (let i = 0; i < n; ++i) {
+      p[i * 3] = (i % 1000) / 1000 - 0.5;
+      p[i * 3 + 1] = Math.floor(i / 1000) / 800;
+      nr[i * 3 + 2] = 1;
+    }
+    const prim = doc.createPrimitive()
+      .setAttribute('POSITION', doc.createAccessor().setType('VEC3').setArray(p).setBuffer(buffer))
+      .setAttribute('NORMAL', doc.createAccessor().setType('VEC3').setArray(nr).setBuffer(buffer))
+      .setAttribute('TEXCOORD_0', doc.createAccessor().setType('VEC2').setArray(uv).setBuffer(buffer));
+    scene.addChild(doc.createNode(name).setMesh(doc.createMesh(name).addPrimitive(prim)));
+  }
+  doc.getRoot().setDefaultScene(scene);
+  await new NodeIO().write(path.join(work, 'large.glb'), doc);
+}
+
 // ---------------------------------------------------------------------------------------
 // A static server: the page under /web/, the fixtures under /files/
 // ---------------------------------------------------------------------------------------
@@ -225,6 +248,19 @@ const cases = {
     expect(batches.includes(960), 'no rope batch (960 indices): ' + batches);
     const boxes = await tab.evaluate(() => window.korvexPage.view.solids.length);
     expect(boxes === 3, `${boxes} solids (two cars and the ground)`);
+  },
+
+  async 'a large file is read in the worker: the page answers, with its progress line, meanwhile'() {
+    const tab = await open();
+    const input = await tab.$('#model-input');
+    await input.uploadFile(path.join(work, 'large.glb'));
+    // Were the library on the page's own thread, the page could not look at itself until the
+    // load was over, and the line would already say "checked".
+    await tab.waitForFunction(() => document.getElementById('progress').textContent === 'the library is reading the model…',
+                              { polling: 5, timeout: 30000 });
+    await waitChecks(tab, 2);
+    const r = await report(tab);
+    expect(r.parts.length === 2 && r.parts[0][3] === '400000', 'parts ' + JSON.stringify(r.parts));
   },
 
   async 'a .gltf chosen with its .bin loads; alone, the buffer line'() {
