@@ -249,8 +249,9 @@ TEST(BadModel, JsonWithoutAnAssetObjectLoads) {
         if (role == Role::Rope) h.PutStorageFile(KORVEX_FILES "/rope.glb", text);
         StartWithModel(h, role == Role::Device ? text : GoodGlb());
         EXPECT_TRUE(h.Logged(LoadedLine(1)));
-        if (role == Role::Rope)
+        if (role == Role::Rope) {
             EXPECT_TRUE(h.Logged("Korvex: rope.glb loaded successfully! Meshes=1, hasTexture=0"));
+        }
     }
 }
 
