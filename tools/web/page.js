@@ -77,7 +77,8 @@ function showReport(result) {
   log.textContent = '';
   for (const line of result.log) {
     const span = document.createElement('span');
-    span.textContent = (line.error ? 'E/PoliceKorvex: ' : 'I/PoliceKorvex: ') + line.text + '\n';
+    span.textContent = (line.error ? 'E/PoliceKorvex: ' : 'I/PoliceKorvex: ') + line.text +
+      (line.meaning ? `  (${line.meaning})` : '') + '\n';
     if (line.error) span.className = 'error';
     log.appendChild(span);
   }

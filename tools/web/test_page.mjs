@@ -160,13 +160,19 @@ async function setSlider(tab, value) {
   await tab.$eval('#deploy', (el, v) => { el.value = v; el.dispatchEvent(new Event('input')); }, String(value));
   await tab.waitForFunction((d) => window.korvexPage.draws > d, { timeout: 30000 }, draws);
 }
-function inspectParts(file) {
-  let out;
+function runInspect(file) {
   try {
-    out = runTool(inspect, [file, '--no-pictures', '--no-validator'], { encoding: 'utf8' });
+    return runTool(inspect, [file, '--no-pictures', '--no-validator'], { encoding: 'utf8' });
   } catch (e) {
-    out = e.stdout || '';
+    return e.stdout || '';  // exit 1: the library did not load it
   }
+}
+// Inspect's log of the load, line by line as the page shows it.
+function inspectLog(file) {
+  return runInspect(file).split('--- the library\'s log of the load\n')[1].split('\n\n')[0].split('\n').map((l) => l.trim());
+}
+function inspectParts(file) {
+  const out = runInspect(file);
   const section = out.split('--- parts')[1].split('\n--- ')[0].split('\n').slice(2);
   const rows = [];
   for (const line of section) {
@@ -197,9 +203,12 @@ const cases = {
     expect(r.parts.length === 4, `${r.parts.length} parts`);
   },
 
-  async "the parts table is inspect's, for the same file"() {
+  async "the parts table and the log are inspect's, for the same file"() {
     for (const file of ['korvex.glb', 'plain.glb']) {
       const tab = await open(`?model=${origin}/files/${file}`);
+      const log = (await report(tab)).log.map((l) => l.text);
+      const toolLog = inspectLog(path.join(work, file));
+      expect(JSON.stringify(log) === JSON.stringify(toolLog), `${file}: page ${JSON.stringify(log)}\n  inspect ${JSON.stringify(toolLog)}`);
       const page = (await report(tab)).parts.map((p) => ({ node: p[0], mesh: p[1], kind: p[2], vertices: p[3], indices: p[4],
                                                            colour: p[5], texture: p[6].split(' ')[0] }));
       const tool = inspectParts(path.join(work, file)).map((p) => Object.assign(p, { texture: p.texture.split(' ')[0] }));
@@ -209,11 +218,14 @@ const cases = {
     }
   },
 
-  async "a broken file: the library's parse-failure line"() {
+  async "a broken file: the library's parse-failure line, as inspect's"() {
     const tab = await open(`?model=${origin}/files/broken.glb`);
     const r = await report(tab);
-    expect(r.log.some((l) => l.error && l.text === 'E/PoliceKorvex: Korvex: Failed to parse GLB file! Result=3'),
+    expect(r.log.some((l) => l.error && l.text.startsWith('E/PoliceKorvex: Korvex: Failed to parse GLB file! Result=')),
            'log: ' + JSON.stringify(r.log));
+    const tool = inspectLog(path.join(work, 'broken.glb'));
+    expect(JSON.stringify(r.log.map((l) => l.text)) === JSON.stringify(tool),
+           `page ${JSON.stringify(r.log.map((l) => l.text))}\n  inspect ${JSON.stringify(tool)}`);
     expect(r.parts.length === 0, 'parts of a broken file');
   },
 
@@ -273,8 +285,13 @@ const cases = {
     await input.uploadFile(path.join(work, 'split.gltf'));
     await waitChecks(tab, 3);
     r = await report(tab);
-    expect(r.log.some((l) => l.error && l.text === 'E/PoliceKorvex: Korvex: Failed to load GLB buffers! Result=4'),
+    expect(r.log.some((l) => l.error && l.text.startsWith('E/PoliceKorvex: Korvex: Failed to load GLB buffers! Result=')),
            'log: ' + JSON.stringify(r.log));
+    fs.mkdirSync(path.join(work, 'alone'));
+    fs.copyFileSync(path.join(work, 'split.gltf'), path.join(work, 'alone', 'split.gltf'));
+    const tool = inspectLog(path.join(work, 'alone', 'split.gltf'));
+    expect(JSON.stringify(r.log.map((l) => l.text)) === JSON.stringify(tool),
+           `page ${JSON.stringify(r.log.map((l) => l.text))}\n  inspect ${JSON.stringify(tool)}`);
   },
 };
 

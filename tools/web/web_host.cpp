@@ -14,6 +14,7 @@
 #include <emscripten.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <tiny_gltf.h>
 
 #include "assets/glb_mesh.h"
+#include "assets/gltf_result.h"
 #include "assets/model_assets.h"
 #include "game/bindings.h"
 #include "game/host_calls.h"
@@ -308,10 +310,21 @@ json Parts() {
     return parts;
 }
 
+// What a failure line's "Result=N" means, as inspect shows it; "" for other lines.
+std::string ResultMeaning(const std::string& line) {
+    const size_t at = line.rfind("Result=");
+    if (at == std::string::npos) return "";
+    const std::string number = line.substr(at + 7);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
+    const char* meaning = GltfResultMeaning(atoi(number.c_str()));
+    return meaning ? meaning : "";
+}
+
 json Log(size_t from) {
     json lines = json::array();
     for (size_t i = from; i < g_log.size(); ++i)
-        lines.push_back({{"error", g_log[i].priority >= 6}, {"text", g_log[i].text}});
+        lines.push_back({{"error", g_log[i].priority >= 6}, {"text", g_log[i].text},
+                         {"meaning", ResultMeaning(g_log[i].text)}});
     return lines;
 }
 
