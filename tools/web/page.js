@@ -73,6 +73,8 @@ async function check(files) {
 }
 
 function showReport(result) {
+  $('model-name').dataset.loaded = result.loaded ? 'yes' : 'no';
+  $('model-name').textContent += result.loaded ? ': the game draws it' : ': the game did not load it, and draws no device';
   const log = $('log');
   log.textContent = '';
   for (const line of result.log) {
