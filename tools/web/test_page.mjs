@@ -229,6 +229,17 @@ const cases = {
     expect(r.parts.length === 0, 'parts of a broken file');
   },
 
+  async 'a rope named in the address is the one the library reads'() {
+    let tab = await open(`?model=${origin}/files/plain.glb&rope=${origin}/files/broken.glb`);
+    let r = await report(tab);
+    expect(r.log.some((l) => l.error && l.text.startsWith('E/PoliceKorvex: Korvex: Failed to parse rope.glb! Result=')),
+           'log: ' + JSON.stringify(r.log));
+    tab = await open(`?model=${origin}/files/plain.glb&rope=${origin}/files/rope.glb`);
+    r = await report(tab);
+    expect(r.log.some((l) => l.text === 'I/PoliceKorvex: Korvex: rope.glb loaded successfully! Meshes=1, hasTexture=1'),
+           'log: ' + JSON.stringify(r.log));
+  },
+
   async 'the view is drawn, and the arm lowers with the slider'() {
     const tab = await open();
     const stowed = await pixels(tab);
