@@ -125,6 +125,37 @@ class FirstDemo(unittest.TestCase):
             self.assertNotIn(p, install)
 
 
+class TestSummary(unittest.TestCase):
+    """./korvex test's last lines: a test that skipped itself is counted as skipped, with
+    its reason, not as passed."""
+
+    def test_skipped_tests_are_reported_apart_with_their_reason(self):
+        with tempfile.TemporaryDirectory() as work:
+            root = os.path.join(work, "checkout")
+            os.makedirs(os.path.join(root, "tools", "node_modules", "gltf-validator"))
+            open(os.path.join(root, "tools", "node_modules", "gltf-validator", "package.json"), "w").close()
+            shutil.copy(os.path.join(ROOT, "korvex"), root)
+            machine = Machine(work)
+            machine.env.update(FAKE_INSTALLED="1")
+            for name in ("node", "npm"):
+                write_script(os.path.join(machine.fake, name), "exit 0")
+            # ctest as it reports a run with one test skipped on the sanitizer build.
+            write_script(os.path.join(machine.fake, "ctest"), '''preset=$2
+skipped=0; [ "$preset" = i686-asan ] && skipped=1
+mkdir -p "build/$preset/Testing/Temporary"
+printf '%s\\n' "2/3 Testing: Assets.Big" "/src/a_test.cpp:12: Skipped" "the sanitizer keeps its own memory" \\
+    "[  SKIPPED ] Assets.Big (0 ms)" > "build/$preset/Testing/Temporary/LastTest.log"
+echo "100% tests passed, 0 tests failed out of 3"
+if [ $skipped = 1 ]; then printf '\\nThe following tests did not run:\\n\\t  2 - Assets.Big (Skipped)\\n'; fi''')
+            write_script(os.path.join(machine.fake, "cmake"), "exit 0")
+            r = subprocess.run([os.path.join(root, "korvex"), "test"], capture_output=True, text=True,
+                               env=machine.env, cwd=work, timeout=60)
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            tail = r.stdout.splitlines()[-2:]
+            self.assertEqual(tail, ["  skipped on i686-asan: Assets.Big (the sanitizer keeps its own memory)",
+                                    "korvex: 8 passed, 0 failed, 1 skipped"], r.stdout)
+
+
 class RefusedArguments(unittest.TestCase):
     """A bad argument is one line and exit 2, before anything is built."""
 
