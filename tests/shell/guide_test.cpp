@@ -251,6 +251,18 @@ TEST(PlayersGuide, ErrorLinesAreTheOnesLogcatShows) {
     h.PutStorageFile(std::string(kModelFolder) + assets::kDeviceFile, "glTF broken");
     h.game.ReInitGame();
     h.game.Frame();  // a broken model
+    h.PutStorageFile(std::string(kModelFolder) + assets::kRopeFile, "glTF broken too");
+    h.PutStorageFile(std::string(kModelFolder) + assets::kDeviceFile, assets::DeviceGlb());
+    h.game.ReInitGame();
+    h.game.Frame();  // a broken rope model
+    std::vector<std::string> shown = ErrorLinesAsShown();
+    {
+        Host other;  // a rope model nowhere
+        other.PutStorageFile(std::string(kModelFolder) + assets::kDeviceFile, assets::DeviceGlb());
+        other.Start();
+        other.game.InitGame();
+        for (const std::string& line : ErrorLinesAsShown()) shown.push_back(line);
+    }
 
     std::vector<std::string> guideErrors;
     for (const std::string& span : LogSectionCode()) {
@@ -259,8 +271,9 @@ TEST(PlayersGuide, ErrorLinesAreTheOnesLogcatShows) {
             if (span[0] == 'E') guideErrors.push_back(span);
         }
     }
-    const std::vector<std::string> shown = ErrorLinesAsShown();
-    ASSERT_GE(shown.size(), 6u);  // model not found, four button folders, the parse failure
+    // Model not found, four button folders, the model's and the rope's parse failures,
+    // the rope not found.
+    ASSERT_GE(shown.size(), 8u);
     for (const std::string& line : shown) {
         bool listed = false;
         for (const std::string& pattern : guideErrors) listed |= LineMatches(pattern, line);
