@@ -16,6 +16,7 @@
 #include "../snare/snare_scene.h"  // the police car, the car ahead, the rope's formulas
 #include "aml/aml_host.h"
 #include "assets/default_assets.h"  // the device model, rope model and button as shipped
+#include "assets/gltf_result.h"
 #include "world/host.h"
 
 using host::Host;
@@ -224,6 +225,28 @@ TEST(PlayersGuide, NamesEachKeysSettingsPageItemOrSaysItIsNotOnThePage) {
                 << row.key << ": neither its page item nor \"file only\" in \"" << row.range << "\"";
         }
     }
+}
+
+// The guide's table of failure codes: every code a model load can give (all but success
+// and invalid options, which the mod never passes), each once, and nothing else.
+TEST(PlayersGuide, ListsEveryResultCodeOfAModelLoad) {
+    const std::string& text = Guide();
+    const size_t from = text.find("| C | means | do |");
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream in(text.substr(from));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);  // the header's rule
+    std::vector<int> listed;
+    while (std::getline(in, line)) {
+        const std::vector<std::string> cells = Cells(line);
+        if (cells.empty() || cells[0].empty() || cells[0].find_first_not_of("0123456789") != std::string::npos) break;
+        listed.push_back(std::stoi(cells[0]));
+    }
+    std::vector<int> codes;
+    for (int code = 1; GltfResultName(code); ++code)
+        if (code != kGltfInvalidOptions) codes.push_back(code);
+    EXPECT_EQ(listed, codes);
 }
 
 TEST(Changelog, NewestVersionIsTheOneTheLibraryReports) {

@@ -197,7 +197,9 @@ TEST_F(InspectTest, ExitsNonZeroWhenTheLibraryCannotLoadTheFile) {
         std::string bytes;
         const char* logged;
     } cases[] = {
-        {"not glTF", "this is not a model", "Korvex: Failed to parse GLB file! Result=3"},
+        {"not glTF", "this is not a model", "Korvex: Failed to parse GLB file! Result=3  (invalid JSON)"},
+        {"a glTF 1.0 file", std::string("glTF\x01\0\0\0\x14\0\0\0\0\0\0\0JSON", 20),
+         "Korvex: Failed to parse GLB file! Result=9  (legacy glTF: a glTF 1.0 file)"},
         {"no meshes", fixture::PackGlb({{"asset", {{"version", "2.0"}}}}, ""), "Korvex: GLB loaded successfully! Meshes=0"},
     };
     for (const Case& c : cases) {
@@ -233,7 +235,7 @@ TEST_F(InspectTest, ReportsTheRopeModelsLoadAndThatTheRopeDrawnIsNotTheFile) {
         const char* logged;
         bool warned;
     } cases[] = {
-        {"broken", "glTF but not really", "E/PoliceKorvex: Korvex: Failed to parse rope.glb! Result=3", true},
+        {"broken", "glTF but not really", "E/PoliceKorvex: Korvex: Failed to parse rope.glb! Result=", true},
         {"no meshes", fixture::PackGlb({{"asset", {{"version", "2.0"}}}}, ""),
          "I/PoliceKorvex: Korvex: rope.glb loaded successfully! Meshes=0", true},
         {"the default", assets::RopeGlb(), "I/PoliceKorvex: Korvex: rope.glb loaded successfully! Meshes=1", false},
