@@ -286,7 +286,9 @@ const cases = {
     expect(r.parts.length === 2 && r.parts[0][3] === '400000', 'parts ' + JSON.stringify(r.parts));
   },
 
-  async 'a .gltf chosen with its .bin loads; alone, the buffer line'() {
+  async 'a .gltf by address or chosen with its .bin loads; alone, the buffer line'() {
+    const linked = await report(await open(`?model=${origin}/files/split.gltf`));
+    expect(linked.parts.length === 2, `${linked.parts.length} parts from split.gltf by address`);
     const tab = await open();
     const input = await tab.$('#model-input');
     await input.uploadFile(path.join(work, 'split.gltf'), path.join(work, 'split.bin'));
