@@ -9,6 +9,7 @@
 // a blob address, its imports rewritten to its dependencies' addresses.
 import fs from 'node:fs';
 import path from 'node:path';
+import { builtinModules } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
 const tools = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
@@ -45,7 +46,9 @@ function pick(target) {
 }
 
 function resolve(spec, from) {
-  if (spec.startsWith('node:')) return null;  // only ever loaded by Node-only code paths
+  // Node's own modules: only ever loaded on Node-only paths (a CommonJS require of one
+  // gives undefined in the page).
+  if (spec.startsWith('node:') || builtinModules.includes(spec)) return null;
   if (spec.startsWith('.') || spec.startsWith('/')) return fileOf(path.resolve(from ? path.dirname(from) : tools, spec));
   const parts = spec.split('/');
   const name = spec.startsWith('@') ? parts.slice(0, 2).join('/') : parts[0];
