@@ -84,6 +84,11 @@ function showReport(result) {
     if (line.error) span.className = 'error';
     log.appendChild(span);
   }
+  const extentText = (e) => !e || !e.length ? 'nothing drawn'
+    : `right ${e[0].toFixed(3)} .. ${e[1].toFixed(3)}, forward ${e[2].toFixed(3)} .. ${e[3].toFixed(3)}, ` +
+      `up ${e[4].toFixed(3)} .. ${e[5].toFixed(3)} m`;
+  const extent = result.extent || {};
+  $('extent').textContent = `stowed:  ${extentText(extent.stowed)}\nlowered: ${extentText(extent.lowered)}`;
   const warnings = $('warnings');
   warnings.textContent = '';
   const list = result.warnings || [];

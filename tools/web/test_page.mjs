@@ -171,6 +171,10 @@ function runInspect(file) {
 function inspectLog(file) {
   return runInspect(file).split('--- the library\'s log of the load\n')[1].split('\n\n')[0].split('\n').map((l) => l.trim());
 }
+// Inspect's extent lines, stowed and lowered.
+function inspectExtent(file) {
+  return runInspect(file).split('--- extent in game axes')[1].split('\n').slice(1, 3).map((l) => l.trim());
+}
 function inspectParts(file) {
   const out = runInspect(file);
   const section = out.split('--- parts')[1].split('\n--- ')[0].split('\n').slice(2);
@@ -203,12 +207,15 @@ const cases = {
     expect(r.parts.length === 4, `${r.parts.length} parts`);
   },
 
-  async "the parts table and the log are inspect's, for the same file"() {
+  async "the parts table, the log and the extent are inspect's, for the same file"() {
     for (const file of ['korvex.glb', 'plain.glb']) {
       const tab = await open(`?model=${origin}/files/${file}`);
       const log = (await report(tab)).log.map((l) => l.text);
       const toolLog = inspectLog(path.join(work, file));
       expect(JSON.stringify(log) === JSON.stringify(toolLog), `${file}: page ${JSON.stringify(log)}\n  inspect ${JSON.stringify(toolLog)}`);
+      const extent = (await tab.$eval('#extent', (e) => e.textContent)).split('\n').map((l) => l.trim());
+      const toolExtent = inspectExtent(path.join(work, file));
+      expect(JSON.stringify(extent) === JSON.stringify(toolExtent), `${file}: page ${JSON.stringify(extent)}\n  inspect ${JSON.stringify(toolExtent)}`);
       const page = (await report(tab)).parts.map((p) => ({ node: p[0], mesh: p[1], kind: p[2], vertices: p[3], indices: p[4],
                                                            colour: p[5], texture: p[6].split(' ')[0] }));
       const tool = inspectParts(path.join(work, file)).map((p) => Object.assign(p, { texture: p.texture.split(' ')[0] }));

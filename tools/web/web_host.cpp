@@ -13,6 +13,7 @@
 // library looks for them.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstdint>
@@ -328,6 +329,37 @@ json Log(size_t from) {
     return lines;
 }
 
+// The car the device is drawn on: the police car, the player in it, the device mounted.
+void DrawDevice(float progress) {
+    g_batches.clear();
+    g_currentRaster = nullptr;
+    ApplyDeployPose(progress);
+    KorvexSystem::m_bBumperAttached = true;
+    KorvexSystem::m_State = STOWED;
+    KorvexSystem::m_pPoliceVeh = g_police.vehicle();
+    KorvexSystem::m_pSuspectVeh = nullptr;
+    KorvexSystem::RenderModel(g_police.vehicle());
+}
+
+// The drawn device's vertices (those its triangles use) in the model's frame: x right,
+// y forward, z up, from the device's origin at the bumper; [] when nothing was drawn.
+json DrawnExtent(float progress) {
+    DrawDevice(progress);
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    bool any = false;
+    for (const Batch& b : g_batches) {
+        if (!b.drawn) continue;
+        for (uint16_t i : b.indices) {
+            if (i >= b.vertices.size()) continue;
+            const CVector& p = b.vertices[i].pos;
+            const float v[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], v[a]), hi[a] = std::max(hi[a], v[a]);
+            any = true;
+        }
+    }
+    return any ? json{lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]} : json::array();
+}
+
 }  // namespace
 
 extern "C" {
@@ -372,6 +404,10 @@ EMSCRIPTEN_KEEPALIVE const char* korvex_check() {
     j["loaded"] = KorvexSystem::m_bModelLoaded;
     j["log"] = Log(g_checkFrom);
     j["parts"] = Parts();
+    if (KorvexSystem::m_bModelLoaded) {
+        j["extent"] = {{"stowed", DrawnExtent(0.0f)}, {"lowered", DrawnExtent(1.0f)}};
+        ApplyDeployPose(0.0f);
+    }
     return Result(j);
 }
 
@@ -381,16 +417,10 @@ EMSCRIPTEN_KEEPALIVE const char* korvex_check() {
 // raster in the module's memory.
 EMSCRIPTEN_KEEPALIVE const char* korvex_draw(float progress, int rope, float ropeLength) {
     g_batches.clear();
-    g_currentRaster = nullptr;
     json j;
     j["loaded"] = KorvexSystem::m_bModelLoaded;
     if (KorvexSystem::m_bModelLoaded) {
-        ApplyDeployPose(progress);
-        KorvexSystem::m_bBumperAttached = true;
-        KorvexSystem::m_State = STOWED;
-        KorvexSystem::m_pPoliceVeh = g_police.vehicle();
-        KorvexSystem::m_pSuspectVeh = nullptr;
-        KorvexSystem::RenderModel(g_police.vehicle());
+        DrawDevice(progress);
         if (rope) {
             // The second car's snared rear wheel `ropeLength` ahead of the contact point.
             const CVector bumper = KorvexSystem::GetBumperWorldPos(g_police.vehicle());
