@@ -2,7 +2,7 @@
 //
 //   RetryKorvexModel (each frame, each vehicle drawn) -> at most once a second of game time
 //   LoadKorvexModel (game start, reset) -> OpenModelFile (probe, known to fail?, parse, buffers)
-//                   -> ExtractGlbMeshes -> keep the document -> ApplyDeployPose(0)
+//                   -> ExtractGlbMeshes -> keep the document -> MountDevice, FoldArmAtOnce (pose 0)
 //                   -> LoadRopeModel
 //   ForgetModelOutcomes (reset) -> the next search at once, its failure logged again
 //   UnloadKorvexModel -> UnloadRopeModel -> rope texture, mesh textures, meshes, document
@@ -15,6 +15,7 @@
 #include "shell/aml.h"
 #include "shell/logger.h"
 
+bool KorvexSystem::m_bModelLoaded = false;
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_BumperMeshes;
 tinygltf::Model* g_pBumperGltf = nullptr;
 ModelSearch g_BumperSearch;
@@ -61,9 +62,8 @@ void KorvexSystem::LoadKorvexModel() {
 
     // An empty list leaves the model not loaded: the file is read again once it changes.
     m_bModelLoaded = !g_BumperMeshes.empty();
-    m_fDeployProgress = 0.0f;
-    m_bBumperAttached = m_bAlwaysMounted;
-    ApplyDeployPose(0.0f);
+    MountDevice(m_bAlwaysMounted);
+    FoldArmAtOnce();
     logger->Info("Korvex: GLB loaded successfully! Meshes=%zu", g_BumperMeshes.size());
     LoadRopeModel();
 }

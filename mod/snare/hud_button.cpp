@@ -11,7 +11,11 @@
 #include "game/bindings.h"
 #include "game/korvex_system.h"
 #include "shell/logger.h"
+#include "snare/button_layout.h"
 #include "snare/snare_world.h"
+
+RwTexture* g_pButtonTexture = nullptr;  // the button image
+bool g_bButtonTextureTried = false;     // its search has run
 
 namespace {
 

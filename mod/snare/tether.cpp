@@ -1,14 +1,10 @@
-// The per-frame update and the rope.
+// The frame step's arm and rope, called in turn by Update (frame_step.cpp).
 //
-//   Update()
-//     -> FrameTime()                        step / 50, out-of-range steps give 1/30 s
-//     -> RetryKorvexModel()                 until the model is loaded, once a second
-//     -> RunPendingSingleClick()            once the double-click window has run out
-//     -> AnimateArm(dt) -> ApplyDeployPose  towards 1 (ACTIVE, SNARED) or 0 (STOWED)
-//     -> TrackCarrier()                     carrier and snared vehicle still in the pool?
-//     -> player's vehicle                   may become the carrier
-//     -> RopeStep(C) | TrySnareSuspect(C)
-//   ReleaseTether()                         back to STOWED; the arm folds up on its own
+//   FrameTime()                          step / 50, out-of-range steps give 1/30 s
+//   AnimateArm(dt) -> ApplyDeployPose    towards 1 (ACTIVE, SNARED) or 0 (STOWED)
+//   TrackCarrier()                       carrier and snared vehicle still in the pool?
+//   RopeStep(C)                          spring-damper, brakes, drag; snaps past the length
+//   ReleaseTether()                      back to STOWED; the arm folds up on its own
 //
 // Forces and speed changes act once per frame; only the arm is scaled by the frame time.
 // Nothing here allocates.
@@ -29,6 +25,11 @@ constexpr float kForceCap = 280.0f;
 constexpr float kCarrierShare = 0.35f;        // of the rope force, on the carrier
 constexpr float kSeparationCut = 0.35f;       // of the separating speed, removed per frame
 constexpr float kSnaredDrag = 0.965f;         // snared vehicle's speed factor per frame
+
+}  // namespace
+
+// The deploy pose has been applied at least once.
+bool g_bPoseApplied = false;
 
 float FrameTime() {
     float dt = CTimer::ValueProxy_ms_fTimeStep::Get() / kStepsPerSecond;
@@ -58,8 +59,7 @@ void AnimateArm(float dt) {
     ApplyDeployPose(p);
 }
 
-// The carrier of this frame, or null. A carrier that left the pool or is wrecked ends a
-// snare. So does a snared vehicle the game has freed: its slot may already hold another
+// A carrier that left the pool or is wrecked ends a snare. So does a snared vehicle the game has freed: its slot may already hold another
 // vehicle's bytes, so nothing of it is read once it is gone.
 CVehicle* TrackCarrier() {
     CVehicle* police = KorvexSystem::m_pPoliceVeh;
@@ -84,7 +84,6 @@ CVehicle* TrackCarrier() {
     return carrier;
 }
 
-// One frame of rope between the carrier's contact point and the snared wheel.
 void RopeStep(CVehicle* carrier) {
     CVehicle* suspect = KorvexSystem::m_pSuspectVeh;
     if (!carrier || !suspect || VehicleUnusable(carrier) || VehicleUnusable(suspect)) {
@@ -140,39 +139,6 @@ void RopeStep(CVehicle* carrier) {
     if (!playerInSuspect) {
         suspect->entity.moveSpeed.x *= kSnaredDrag;
         suspect->entity.moveSpeed.y *= kSnaredDrag;
-    }
-}
-
-}  // namespace
-
-void KorvexSystem::Update() {
-    const float dt = FrameTime();
-
-    if (!m_bModelLoaded) RetryKorvexModel();
-
-    RunPendingSingleClick();
-
-    AnimateArm(dt);
-
-    CVehicle* carrier = TrackCarrier();
-
-    CVehicle* driven = FocusPlayerVehicle();
-    if (driven && IsPoliceVehicle(driven)) {
-        if (m_State != SNARED) {
-            m_pPoliceVeh = driven;
-            carrier = driven;
-        } else if (driven != m_pSuspectVeh && driven != carrier) {
-            // Taking another eligible vehicle drops the rope.
-            ReleaseTether();
-            m_pPoliceVeh = driven;
-            carrier = driven;
-        }
-    }
-
-    if (m_State == SNARED) {
-        RopeStep(carrier);
-    } else if (m_State == ACTIVE) {
-        if (carrier && driven == carrier) TrySnareSuspect(carrier);
     }
 }
 
