@@ -23,8 +23,6 @@ struct Image;
 // ---------------------------------------------------------------------------------------
 // Model files
 // ---------------------------------------------------------------------------------------
-constexpr int kModelSearchPaths = 4;
-
 // The log lines of one model's load; each takes the argument shown.
 struct ModelFileMessages {
     const char* notFound;       // error, no argument
@@ -61,7 +59,7 @@ extern ModelSearch g_RopeSearch;    // rope.glb
 // logging as `messages` say. Returns the document (to be kept beside its meshes and
 // released with GltfFree), or null after a failure. A file `search` knows to fail is not
 // read again; a failure line is logged when the outcome differs from the search before.
-tinygltf::Model* OpenModelFile(const char* const (&paths)[kModelSearchPaths],
+tinygltf::Model* OpenModelFile(const StoragePaths& paths,
                                const ModelFileMessages& messages, ModelSearch& search);
 // After the meshes of the document OpenModelFile gave were extracted: a file that gave
 // none is remembered as one not to read again.

@@ -22,14 +22,6 @@ ModelSearch g_BumperSearch;
 
 namespace {
 
-// "Android_unprotected" first: the folder most users can still write to.
-const char* const kBumperPaths[kModelSearchPaths] = {
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex.glb",
-};
-
 // A missing or broken model is searched for at most this often (game time), so a file
 // copied in while the game runs is drawn within a second.
 constexpr uint32_t kModelSearchIntervalMs = 1000;
@@ -51,7 +43,7 @@ void KorvexSystem::LoadKorvexModel() {
     if (m_bModelLoaded) return;
     g_bModelSearched = true;
     g_nModelSearchMs = CTimer::ValueProxy_m_snTimeInMilliseconds::Get();
-    tinygltf::Model* doc = OpenModelFile(kBumperPaths, kBumperMessages, g_BumperSearch);
+    tinygltf::Model* doc = OpenModelFile(kDeviceModelPaths, kBumperMessages, g_BumperSearch);
     if (!doc) return;
 
     ExtractGlbMeshes(*doc, g_BumperMeshes);

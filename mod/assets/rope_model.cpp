@@ -17,13 +17,6 @@ ModelSearch g_RopeSearch;
 
 namespace {
 
-const char* const kRopePaths[kModelSearchPaths] = {
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex/rope.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/rope.glb",
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/rope.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/rope.glb",
-};
-
 const ModelFileMessages kRopeMessages = {
     "Korvex: rope.glb not found in storage!",
     "Korvex: Loading rope 3D model from '%s'...",
@@ -46,7 +39,7 @@ void MakeDrawable(GlbMesh& mesh) {
 
 void KorvexSystem::LoadRopeModel() {
     if (g_bRopeLoaded && !g_RopeMeshes.empty()) return;
-    tinygltf::Model* doc = OpenModelFile(kRopePaths, kRopeMessages, g_RopeSearch);
+    tinygltf::Model* doc = OpenModelFile(kRopeModelPaths, kRopeMessages, g_RopeSearch);
     if (!doc) return;
 
     ExtractGlbMeshes(*doc, g_RopeMeshes);
