@@ -11,7 +11,7 @@
 #include "game/korvex_system.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/snare_world.h"  // DropPendingClick
+#include "snare/snare_world.h"  // DropPendingClick, the snared vehicle's slot
 
 // ---------------------------------------------------------------------------------------
 // Run-time fields (the settings' are made from their table, snare/device_settings.cpp)
@@ -64,6 +64,7 @@ void KorvexSystem::OnGameReset() {
     DropPendingClick();
     m_pPoliceVeh = nullptr;
     m_pSuspectVeh = nullptr;
+    ForgetSuspectSlot();
     m_nSnaredWheel = 1;
     m_fDeployProgress = 0.0f;
     m_bBumperAttached = m_bAlwaysMounted;
