@@ -148,6 +148,9 @@ printf '%s\\n' "2/3 Testing: Assets.Big" "/src/a_test.cpp:12: Skipped" "the sani
 echo "100% tests passed, 0 tests failed out of 3"
 if [ $skipped = 1 ]; then printf '\\nThe following tests did not run:\\n\\t  2 - Assets.Big (Skipped)\\n'; fi''')
             write_script(os.path.join(machine.fake, "cmake"), "exit 0")
+            # The model check page's build, which the browser tests open.
+            os.makedirs(os.path.join(root, "tools", "web"))
+            write_script(os.path.join(root, "tools", "web", "build"), "exit 0")
             r = subprocess.run([os.path.join(root, "korvex"), "test"], capture_output=True, text=True,
                                env=machine.env, cwd=work, timeout=60)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
