@@ -2,10 +2,12 @@
 // copies for an arm progress, in place.
 //
 //   Update / reset / double click / model load -> ApplyDeployPose(progress)
-//     -> per mesh by kind: PoseArmMesh | PoseFlipMesh | PoseRestMesh
+//     -> each mesh not yet posed for it, by kind: arm | flip | static (once per model)
+//   extraction -> SettleStowed (rest copies made and the stowed pose, in one pass)
 //
-// Per frame while the arm moves: nothing here allocates.
+// Per frame while the arm moves: nothing here allocates; at rest, nothing is posed.
 #include <cmath>
+#include <cstring>
 
 #include "assets/glb_mesh.h"
 
@@ -20,64 +22,124 @@ struct PlaneTurn {
     float c, s;
 };
 
-// Arm parts: turned by the arm's angle.
-void PoseArmMesh(GlbMesh& mesh, const PlaneTurn& arm) {
-    const GlbRestVertex* rest = mesh.restVertices.data();
-    RxObjSpace3DVertex* out = mesh.vertices.data();
-    const size_t n = PosableVertices(mesh);
-    const float c = arm.c, s = arm.s;
-    for (size_t i = 0; i < n; ++i) {
-        const GlbRestVertex& r = rest[i];
-        out[i].pos = GlbTurnedToGame(r.x, r.y, r.z, c, s);
-        out[i].normal = GlbTurnedToGame(r.nx, r.ny, r.nz, c, s);
-    }
+struct DeployTurns {
+    PlaneTurn arm, flip;
+};
+
+DeployTurns TurnsFor(float progress) {
+    const float a = progress * kArmSwingPerProgress;
+    const float b = progress * kFlipPerProgress;
+    return {{std::cos(a), std::sin(a)}, {std::cos(b), std::sin(b)}};
 }
 
+uint32_t ProgressBits(float progress) {
+    uint32_t bits;
+    memcpy(&bits, &progress, 4);
+    return bits;
+}
+
+// One vertex of each kind of part, from its rest position and normal.
+struct StaticPose {
+    void operator()(const GlbRestVertex& r, RxObjSpace3DVertex& out) const {
+        out.pos = GlbToGame(r.x, r.y, r.z);
+        out.normal = GlbToGame(r.nx, r.ny, r.nz);
+    }
+};
+
+// Arm parts: turned by the arm's angle.
+struct ArmPose {
+    float c, s;
+    void operator()(const GlbRestVertex& r, RxObjSpace3DVertex& out) const {
+        out.pos = GlbTurnedToGame(r.x, r.y, r.z, c, s);
+        out.normal = GlbTurnedToGame(r.nx, r.ny, r.nz, c, s);
+    }
+};
+
 // Flipping parts: turned by the flip's angle and lifted along GLB Y, then turned with the arm.
-void PoseFlipMesh(GlbMesh& mesh, const PlaneTurn& flip, const PlaneTurn& arm) {
-    const GlbRestVertex* rest = mesh.restVertices.data();
-    RxObjSpace3DVertex* out = mesh.vertices.data();
-    const size_t n = PosableVertices(mesh);
-    const float cb = flip.c, sb = flip.s, ca = arm.c, sa = arm.s;
-    for (size_t i = 0; i < n; ++i) {
-        const GlbRestVertex& r = rest[i];
+struct FlipPose {
+    float cb, sb, ca, sa;
+    void operator()(const GlbRestVertex& r, RxObjSpace3DVertex& out) const {
         const float y1 = r.y * cb - r.z * sb + kFlipLift;
         const float z1 = r.y * sb + r.z * cb;
         const float ny1 = r.ny * cb - r.nz * sb;
         const float nz1 = r.ny * sb + r.nz * cb;
-        out[i].pos = GlbTurnedToGame(r.x, y1, z1, ca, sa);
-        out[i].normal = GlbTurnedToGame(r.nx, ny1, nz1, ca, sa);
+        out.pos = GlbTurnedToGame(r.x, y1, z1, ca, sa);
+        out.normal = GlbTurnedToGame(r.nx, ny1, nz1, ca, sa);
     }
+};
+
+template <typename Pose>
+void PoseAll(GlbMesh& mesh, const Pose& pose) {
+    const GlbRestVertex* rest = mesh.restVertices.data();
+    RxObjSpace3DVertex* out = mesh.vertices.data();
+    const size_t n = PosableVertices(mesh);
+    for (size_t i = 0; i < n; ++i) pose(rest[i], out[i]);
+}
+
+// The drawable slots' positions and normals become the rest copy, and the slots the pose.
+template <typename Pose>
+void SettleAll(GlbMesh& mesh, const Pose& pose) {
+    mesh.restVertices.resize(mesh.vertices.size());
+    GlbRestVertex* rest = mesh.restVertices.data();
+    RxObjSpace3DVertex* v = mesh.vertices.data();
+    const size_t n = mesh.vertices.size();
+    for (size_t i = 0; i < n; ++i) {
+        const GlbRestVertex r = {v[i].pos.x, v[i].pos.y, v[i].pos.z,
+                                 v[i].normal.x, v[i].normal.y, v[i].normal.z};
+        rest[i] = r;
+        pose(r, v[i]);
+    }
+}
+
+template <template <typename> class Each>
+struct ByKind {
+    static void Run(GlbMesh& mesh, const DeployTurns& t) {
+        switch (mesh.kind) {
+            case Arm: Each<ArmPose>::Run(mesh, ArmPose{t.arm.c, t.arm.s}); break;
+            case ArmFlip:
+                Each<FlipPose>::Run(mesh, FlipPose{t.flip.c, t.flip.s, t.arm.c, t.arm.s});
+                break;
+            default: Each<StaticPose>::Run(mesh, StaticPose{}); break;
+        }
+    }
+};
+template <typename Pose>
+struct PoseEach {
+    static void Run(GlbMesh& mesh, const Pose& pose) { PoseAll(mesh, pose); }
+};
+template <typename Pose>
+struct SettleEach {
+    static void Run(GlbMesh& mesh, const Pose& pose) { SettleAll(mesh, pose); }
+};
+
+// Arm and flipping parts follow the progress; a static part (any other kind too) never moves.
+bool NeedsPose(const GlbMesh& mesh, uint32_t bits) {
+    const bool moves = mesh.kind == Arm || mesh.kind == ArmFlip;
+    return !mesh.posed || (moves && mesh.posedProgress != bits);
 }
 
 }  // namespace
 
-void PoseRestMesh(GlbMesh& mesh) {
-    const GlbRestVertex* rest = mesh.restVertices.data();
-    RxObjSpace3DVertex* out = mesh.vertices.data();
-    const size_t n = PosableVertices(mesh);
-    for (size_t i = 0; i < n; ++i) {
-        const GlbRestVertex& r = rest[i];
-        out[i].pos = GlbToGame(r.x, r.y, r.z);
-        out[i].normal = GlbToGame(r.nx, r.ny, r.nz);
-    }
+void PoseRestMesh(GlbMesh& mesh) { PoseAll(mesh, StaticPose{}); }
+
+void SettleStowed(GlbMesh& mesh) {
+    ByKind<SettleEach>::Run(mesh, TurnsFor(0.0f));
+    mesh.posed = true;
+    mesh.posedProgress = ProgressBits(0.0f);
 }
 
 void ApplyDeployPose(float progress) {
-    const float a = progress * kArmSwingPerProgress;
-    const float b = progress * kFlipPerProgress;
-    const float sa = std::sin(a), ca = std::cos(a);
-    const float sb = std::sin(b), cb = std::cos(b);
+    const uint32_t bits = ProgressBits(progress);
+    bool any = false;
+    for (const GlbMesh& mesh : g_BumperMeshes)
+        if (!mesh.restVertices.empty() && NeedsPose(mesh, bits)) any = true;
+    if (!any) return;
 
-    const PlaneTurn arm{ca, sa};
-    const PlaneTurn flip{cb, sb};
-
+    const DeployTurns turns = TurnsFor(progress);
     for (GlbMesh& mesh : g_BumperMeshes) {
-        if (mesh.restVertices.empty()) continue;
-        switch (mesh.kind) {
-            case Arm: PoseArmMesh(mesh, arm); break;
-            case ArmFlip: PoseFlipMesh(mesh, flip, arm); break;
-            default: PoseRestMesh(mesh); break;
-        }
+        if (mesh.restVertices.empty() || !NeedsPose(mesh, bits)) continue;
+        ByKind<PoseEach>::Run(mesh, turns);
+        mesh.posed = true;
+        mesh.posedProgress = bits;
     }
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The reader's own document (inside the reader's two units only): tinygltf's model types
+// filled by our JSON reading, plus what the buffer step needs.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <tiny_gltf.h>
+
+#include "assets/gltf_reader.h"
+#include "assets/unwritten_allocator.h"
+
+using GltfFileBytes = std::vector<uint8_t, UnwrittenAllocator<uint8_t>>;
+
+struct GltfBufferSource {
+    bool hasUri = false;
+    // A data URI written without escapes stays in the file's bytes (it may be megabytes);
+    // any other URI is held decoded.
+    bool uriInFile = false;
+    size_t uriOffset = 0, uriSize = 0;  // in `file`, when uriInFile
+    std::string uri;
+    uint64_t byteLength = 0;
+};
+
+struct GltfBytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+struct GltfDocument : tinygltf::Model {
+    std::vector<GltfBufferSource> sources;  // one per buffer
+    GltfFileBytes file;                     // the model file's bytes
+    size_t binOffset = 0, binSize = 0;      // the GLB's binary chunk inside `file`
+    bool hasBin = false;
+    std::vector<GltfBytes> bufferBytes;     // one per buffer once loaded
+};
+
+// Reads the JSON text at [offset, offset + size) of doc->file into the document in one
+// pass (limits in assets/limits.h). References are not checked here.
+GltfResult ReadGltfJson(GltfDocument* doc, size_t offset, size_t size);
