@@ -1,116 +1,22 @@
 // The device's deploy pose: the meshes' drawable vertices rewritten from their rest
-// copies for an arm progress, in place.
+// copies for an arm progress, in place, and kept: a mesh already posed for the progress
+// (a static one for any) is not posed again.
 //
 //   Update / reset / double click / model load -> ApplyDeployPose(progress)
-//     -> each mesh not yet posed for it, by kind: arm | flip | static (once per model)
-//   extraction -> SettleStowed (rest copies made and the stowed pose, in one pass)
+//     -> each mesh not yet posed for it -> PoseMesh (assets/part_pose.cpp)
 //
 // Per frame while the arm moves: nothing here allocates; at rest, nothing is posed.
-#include <cmath>
 #include <cstring>
 
-#include "assets/glb_mesh.h"
+#include "assets/part_pose.h"
 
 namespace {
-
-constexpr float kArmSwingPerProgress = -1.5358897f;  // -88 degrees at full deploy
-constexpr float kFlipPerProgress = 3.14159265f;      // 180 degrees at full deploy
-constexpr float kFlipLift = 0.56f;                   // along the GLB Y axis
-
-// A turn on the GLB (Y, Z) plane: y' = c*y - s*z, z' = s*y + c*z.
-struct PlaneTurn {
-    float c, s;
-};
-
-struct DeployTurns {
-    PlaneTurn arm, flip;
-};
-
-DeployTurns TurnsFor(float progress) {
-    const float a = progress * kArmSwingPerProgress;
-    const float b = progress * kFlipPerProgress;
-    return {{std::cos(a), std::sin(a)}, {std::cos(b), std::sin(b)}};
-}
 
 uint32_t ProgressBits(float progress) {
     uint32_t bits;
     memcpy(&bits, &progress, 4);
     return bits;
 }
-
-// One vertex of each kind of part, from its rest position and normal.
-struct StaticPose {
-    void operator()(const GlbRestVertex& r, RxObjSpace3DVertex& out) const {
-        out.pos = GlbToGame(r.x, r.y, r.z);
-        out.normal = GlbToGame(r.nx, r.ny, r.nz);
-    }
-};
-
-// Arm parts: turned by the arm's angle.
-struct ArmPose {
-    float c, s;
-    void operator()(const GlbRestVertex& r, RxObjSpace3DVertex& out) const {
-        out.pos = GlbTurnedToGame(r.x, r.y, r.z, c, s);
-        out.normal = GlbTurnedToGame(r.nx, r.ny, r.nz, c, s);
-    }
-};
-
-// Flipping parts: turned by the flip's angle and lifted along GLB Y, then turned with the arm.
-struct FlipPose {
-    float cb, sb, ca, sa;
-    void operator()(const GlbRestVertex& r, RxObjSpace3DVertex& out) const {
-        const float y1 = r.y * cb - r.z * sb + kFlipLift;
-        const float z1 = r.y * sb + r.z * cb;
-        const float ny1 = r.ny * cb - r.nz * sb;
-        const float nz1 = r.ny * sb + r.nz * cb;
-        out.pos = GlbTurnedToGame(r.x, y1, z1, ca, sa);
-        out.normal = GlbTurnedToGame(r.nx, ny1, nz1, ca, sa);
-    }
-};
-
-template <typename Pose>
-void PoseAll(GlbMesh& mesh, const Pose& pose) {
-    const GlbRestVertex* rest = mesh.restVertices.data();
-    RxObjSpace3DVertex* out = mesh.vertices.data();
-    const size_t n = PosableVertices(mesh);
-    for (size_t i = 0; i < n; ++i) pose(rest[i], out[i]);
-}
-
-// The drawable slots' positions and normals become the rest copy, and the slots the pose.
-template <typename Pose>
-void SettleAll(GlbMesh& mesh, const Pose& pose) {
-    mesh.restVertices.resize(mesh.vertices.size());
-    GlbRestVertex* rest = mesh.restVertices.data();
-    RxObjSpace3DVertex* v = mesh.vertices.data();
-    const size_t n = mesh.vertices.size();
-    for (size_t i = 0; i < n; ++i) {
-        const GlbRestVertex r = {v[i].pos.x, v[i].pos.y, v[i].pos.z,
-                                 v[i].normal.x, v[i].normal.y, v[i].normal.z};
-        rest[i] = r;
-        pose(r, v[i]);
-    }
-}
-
-template <template <typename> class Each>
-struct ByKind {
-    static void Run(GlbMesh& mesh, const DeployTurns& t) {
-        switch (mesh.kind) {
-            case Arm: Each<ArmPose>::Run(mesh, ArmPose{t.arm.c, t.arm.s}); break;
-            case ArmFlip:
-                Each<FlipPose>::Run(mesh, FlipPose{t.flip.c, t.flip.s, t.arm.c, t.arm.s});
-                break;
-            default: Each<StaticPose>::Run(mesh, StaticPose{}); break;
-        }
-    }
-};
-template <typename Pose>
-struct PoseEach {
-    static void Run(GlbMesh& mesh, const Pose& pose) { PoseAll(mesh, pose); }
-};
-template <typename Pose>
-struct SettleEach {
-    static void Run(GlbMesh& mesh, const Pose& pose) { SettleAll(mesh, pose); }
-};
 
 // Arm and flipping parts follow the progress; a static part (any other kind too) never moves.
 bool NeedsPose(const GlbMesh& mesh, uint32_t bits) {
@@ -120,14 +26,6 @@ bool NeedsPose(const GlbMesh& mesh, uint32_t bits) {
 
 }  // namespace
 
-void PoseRestMesh(GlbMesh& mesh) { PoseAll(mesh, StaticPose{}); }
-
-void SettleStowed(GlbMesh& mesh) {
-    ByKind<SettleEach>::Run(mesh, TurnsFor(0.0f));
-    mesh.posed = true;
-    mesh.posedProgress = ProgressBits(0.0f);
-}
-
 void ApplyDeployPose(float progress) {
     const uint32_t bits = ProgressBits(progress);
     bool any = false;
@@ -135,10 +33,10 @@ void ApplyDeployPose(float progress) {
         if (!mesh.restVertices.empty() && NeedsPose(mesh, bits)) any = true;
     if (!any) return;
 
-    const DeployTurns turns = TurnsFor(progress);
+    const DeployTurns turns = DeployTurnsFor(progress);
     for (GlbMesh& mesh : g_BumperMeshes) {
         if (mesh.restVertices.empty() || !NeedsPose(mesh, bits)) continue;
-        ByKind<PoseEach>::Run(mesh, turns);
+        PoseMesh(mesh, turns);
         mesh.posed = true;
         mesh.posedProgress = bits;
     }
