@@ -158,11 +158,18 @@ void AppendPrimitive(const tinygltf::Model& doc, const tinygltf::Node& node,
 
     // Indices first: a primitive with an index past its vertices is skipped whole, so
     // nothing drawn from the list can read outside `vertices`.
-    out.indices.resize(m);
-    uint16_t* indices = out.indices.data();
-    if (prim.indices >= 0) GltfReadIndexRange(doc, prim.indices, m, indices);
-    else
-        for (size_t j = 0; j < m; ++j) indices[j] = uint16_t(j & 0xFFFF);
+    // Packed 16-bit indices on a 2-byte boundary are copied as they lie, once.
+    const uint8_t* packed = prim.indices >= 0 ? GltfPackedIndices(doc, prim.indices, m) : nullptr;
+    if (packed && reinterpret_cast<uintptr_t>(packed) % alignof(uint16_t) == 0) {
+        const uint16_t* first = reinterpret_cast<const uint16_t*>(packed);
+        out.indices.assign(first, first + m);
+    } else {
+        out.indices.resize(m);
+        if (prim.indices >= 0) GltfReadIndexRange(doc, prim.indices, m, out.indices.data());
+        else
+            for (size_t j = 0; j < m; ++j) out.indices[j] = uint16_t(j & 0xFFFF);
+    }
+    const uint16_t* indices = out.indices.data();
     if (prim.indices >= 0 && n <= 0xFFFF) {
         // One look at every index, no early exit: the loop runs a block at a time.
         const uint16_t count = uint16_t(n);

@@ -651,6 +651,16 @@ size_t ReadIndexRows(const tinygltf::Model& doc, int accessor, size_t n, uint16_
 
 }  // namespace
 
+const uint8_t* GltfPackedIndices(const tinygltf::Model& doc, int accessor, size_t n) {
+    if (!InRange(accessor, doc.accessors.size())) return nullptr;
+    const tinygltf::Accessor& acc = doc.accessors[size_t(accessor)];
+    if (acc.sparse.isSparse || acc.bufferView < 0 ||
+        acc.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT || ComponentCount(acc.type) == 0)
+        return nullptr;
+    const ResolvedAccessor r = ResolveAccessor(doc, acc, ElementSize(acc.type, 2), acc.count);
+    return r.stride == 2 && r.readable >= n ? r.first : nullptr;
+}
+
 void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out) {
     const size_t rows = ReadIndexRows(doc, accessor, n, out);
     for (size_t j = rows; j < n; ++j) out[j] = 0;

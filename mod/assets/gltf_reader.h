@@ -92,6 +92,9 @@ struct GltfFloatRows {
 };
 bool GltfPlainFloats(const tinygltf::Model& doc, int accessor, size_t components,
                      GltfFloatRows* out);
+// The first of n unsigned 16-bit indices packed one after another, all readable, or null
+// for any other index accessor (then read it with GltfReadIndexRange).
+const uint8_t* GltfPackedIndices(const tinygltf::Model& doc, int accessor, size_t n);
 // Elements [0, n) of an index accessor: out[j] = low 16 bits of GltfReadIndex(j).
 void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out);
 // The bytes of a buffer view, or false when the view lies outside its loaded buffer.

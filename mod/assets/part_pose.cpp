@@ -100,7 +100,9 @@ void PoseMesh(GlbMesh& mesh, const DeployTurns& turns) { ByKind<PoseEach>::Run(m
 void PoseRestMesh(GlbMesh& mesh) { PoseAll(mesh, StaticPose{}); }
 
 void SettleStowed(GlbMesh& mesh) {
-    ByKind<SettleEach>::Run(mesh, DeployTurnsFor(0.0f));
+    // DeployTurnsFor(0), exactly: the arm's angle is -0 (sin -0, cos 1), the flip's +0.
+    static constexpr DeployTurns kStowed = {{1.0f, -0.0f}, {1.0f, 0.0f}};
+    ByKind<SettleEach>::Run(mesh, kStowed);
     mesh.posed = true;
     uint32_t bits;
     const float stowed = 0.0f;
