@@ -592,9 +592,12 @@ private:
                 uriOk = j_.Raw(&s);
                 if (!uriOk) return;
                 if (!s.escaped && s.n >= 5 && memcmp(s.p, "data:", 5) == 0) {
+                    const void* found = memchr(s.p, ',', s.n);
+                    const size_t comma = found ? size_t(static_cast<const uint8_t*>(found) - s.p) : s.n;
                     src.uriInFile = true;
-                    src.uriOffset = size_t(s.p - doc_->file.data());
-                    src.uriSize = s.n;
+                    src.base64 = comma < s.n && comma >= 7 && memcmp(s.p + comma - 7, ";base64", 7) == 0;
+                    src.payloadOffset = size_t(s.p - doc_->file.data()) + comma + 1;
+                    src.payloadSize = comma < s.n ? s.n - comma - 1 : 0;
                 } else {
                     Decode(s, &src.uri);
                 }

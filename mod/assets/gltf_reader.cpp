@@ -15,9 +15,9 @@
 //     ParseOwnedFile -> SplitGlb (GLB: binary chunk left in place) | whole text (JSON)
 //                    -> ReadGltfJson (one pass) -> CheckReferences
 //   GltfReleaseBuffers: the bytes go once the meshes are read (views read nothing after)
-//   GltfLoadBuffers -> GLB binary chunk in place | DecodeBase64 (a data URI straight from
-//                      the file's bytes, or its unescaped text) | ReadBufferFile (model's
-//                      folder only)
+//   GltfLoadBuffers -> GLB binary chunk in place | StreamBase64 (a data URI from the open
+//                      file, its text gone) | DecodeBase64 (bytes given in memory, or an
+//                      unescaped URI) | ReadBufferFile (model's folder only)
 //   GltfReadFloats / GltfReadIndex -> ElementAt (every offset checked against the view)
 //   GltfReadFloatRange / GltfReadIndexRange -> ResolveAccessor (the whole range checked
 //                      once) -> typed loops
@@ -48,19 +48,19 @@ uint32_t Le32(const uint8_t* p) {
 // ---------------------------------------------------------------------------------------
 // File and container
 // ---------------------------------------------------------------------------------------
-GltfResult ReadWholeFile(const std::string& androidPath, GltfFileBytes* out) {
+// The whole file into doc->file; the file stays open (doc->source) for its buffers.
+GltfResult ReadWholeFile(const std::string& androidPath, GltfDocument* doc) {
     FILE* f = StorageOpen(androidPath, "rb");
     if (!f) return kGltfFileNotFound;
-    GltfResult result = kGltfUnreadable;
+    doc->source = f;
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
     if (size >= 0 && uint64_t(size) <= kGltfMaxFileBytes && fseek(f, 0, SEEK_SET) == 0) {
-        out->resize(size_t(size));
-        if (size == 0 || fread(out->data(), 1, size_t(size), f) == size_t(size))
-            result = kGltfSuccess;
+        doc->file.resize(size_t(size));
+        if (size == 0 || fread(doc->file.data(), 1, size_t(size), f) == size_t(size))
+            return kGltfSuccess;
     }
-    fclose(f);
-    return result;
+    return kGltfUnreadable;
 }
 
 // The JSON chunk of a GLB in the document's file, and where its binary chunk lies; false
@@ -176,27 +176,55 @@ struct Base64Table {
 };
 constexpr Base64Table kBase64;
 
-// Exactly `size` bytes from the text (what follows them is not looked at); false when it
-// runs out or a character they need is foreign.
-bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector<uint8_t>* out) {
-    if (size > (uint64_t(length) * 6) / 8) return false;
-    out->resize(size_t(size));
-    uint8_t* dest = out->data();
+// `groups` groups of four characters into three bytes each; false at a foreign character.
+bool DecodeGroups(const uint8_t* text, size_t groups, uint8_t* dest) {
     const uint8_t* v = kBase64.value;
-    const size_t groups = size_t(size) / 3;
     for (size_t g = 0; g < groups; ++g, text += 4, dest += 3) {
         const uint32_t a = v[text[0]], b = v[text[1]], c = v[text[2]], d = v[text[3]];
         if ((a | b | c | d) & 64) return false;
         const uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
         dest[0] = uint8_t(bits >> 16), dest[1] = uint8_t(bits >> 8), dest[2] = uint8_t(bits);
     }
+    return true;
+}
+
+// The last 1 or 2 bytes (`rest`), from 2 or 3 characters.
+bool DecodeTail(const uint8_t* text, size_t rest, uint8_t* dest) {
+    const uint8_t* v = kBase64.value;
+    const uint32_t a = v[text[0]], b = v[text[1]], c = rest == 2 ? v[text[2]] : 0;
+    if ((a | b | c) & 64) return false;
+    const uint32_t bits = (a << 18) | (b << 12) | (c << 6);
+    dest[0] = uint8_t(bits >> 16);
+    if (rest == 2) dest[1] = uint8_t(bits >> 8);
+    return true;
+}
+
+// Exactly `size` bytes from the text (what follows them is not looked at); false when it
+// runs out or a character they need is foreign.
+bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector<uint8_t>* out) {
+    if (size > (uint64_t(length) * 6) / 8) return false;
+    out->resize(size_t(size));
+    const size_t groups = size_t(size) / 3;
     const size_t rest = size_t(size) % 3;  // 1 byte needs 2 characters, 2 bytes need 3
-    if (rest) {
-        const uint32_t a = v[text[0]], b = v[text[1]], c = rest == 2 ? v[text[2]] : 0;
-        if ((a | b | c) & 64) return false;
-        const uint32_t bits = (a << 18) | (b << 12) | (c << 6);
-        dest[0] = uint8_t(bits >> 16);
-        if (rest == 2) dest[1] = uint8_t(bits >> 8);
+    if (!DecodeGroups(text, groups, out->data())) return false;
+    return !rest || DecodeTail(text + 4 * groups, rest, out->data() + 3 * groups);
+}
+
+// The same from the text at [offset, offset + length) of an open file, read a block at a
+// time: the file's text need not be held while its buffer is.
+bool StreamBase64(FILE* f, size_t offset, size_t length, uint64_t size, std::vector<uint8_t>* out) {
+    if (size > (uint64_t(length) * 6) / 8 || fseek(f, long(offset), SEEK_SET) != 0) return false;
+    out->resize(size_t(size));
+    const size_t groups = size_t(size) / 3, rest = size_t(size) % 3;
+    size_t left = 4 * groups + (rest ? rest + 1 : 0);  // the characters the bytes need
+    uint8_t block[16384];                                // whole groups
+    uint8_t* dest = out->data();
+    while (left > 0) {
+        const size_t n = left < sizeof block ? left : sizeof block;
+        if (fread(block, 1, n, f) != n || !DecodeGroups(block, n / 4, dest)) return false;
+        dest += 3 * (n / 4);
+        left -= n;
+        if (n % 4 && !DecodeTail(block + 4 * (n / 4), rest, dest)) return false;
     }
     return true;
 }
@@ -247,17 +275,25 @@ bool LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, ui
         return true;
     }
     if (!src.hasUri) return true;  // no data: reads from it yield nothing
-    const std::string& uri = src.uri;
     bool loaded = false;
-    const uint8_t* text = src.uriInFile ? doc->file.data() + src.uriOffset
-                                        : reinterpret_cast<const uint8_t*>(uri.data());
-    const size_t length = src.uriInFile ? src.uriSize : uri.size();
-    if (length >= 5 && memcmp(text, "data:", 5) == 0) {
-        const void* found = memchr(text, ',', length);
-        const size_t comma = found ? size_t(static_cast<const uint8_t*>(found) - text) : length;
-        if (comma == length || comma < 7 || memcmp(text + comma - 7, ";base64", 7) != 0)
+    if (src.uriInFile) {
+        if (!src.base64) return false;
+        if (!doc->file.empty())
+            loaded = DecodeBase64(doc->file.data() + src.payloadOffset, src.payloadSize,
+                                  src.byteLength, &data);
+        else
+            loaded = doc->source && StreamBase64(doc->source, src.payloadOffset, src.payloadSize,
+                                                 src.byteLength, &data);
+        if (loaded) bytes = {data.data(), data.size()};
+        return loaded;
+    }
+    const std::string& uri = src.uri;
+    if (uri.compare(0, 5, "data:") == 0) {
+        const size_t comma = uri.find(',');
+        if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0)
             return false;
-        loaded = DecodeBase64(text + comma + 1, length - comma - 1, src.byteLength, &data);
+        loaded = DecodeBase64(reinterpret_cast<const uint8_t*>(uri.data()) + comma + 1,
+                              uri.size() - comma - 1, src.byteLength, &data);
         if (loaded) bytes = {data.data(), data.size()};
         return loaded;
     }
@@ -425,7 +461,7 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) 
     GltfResult result;
     try {
         doc = new GltfDocument();
-        result = ReadWholeFile(androidPath, &doc->file);
+        result = ReadWholeFile(androidPath, doc);
     } catch (...) {
         result = kGltfUnreadable;
     }
@@ -440,21 +476,26 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) 
 
 GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPath) {
     GltfDocument* doc = static_cast<GltfDocument*>(model);
+    GltfResult result = kGltfSuccess;
     try {
+        // The file's bytes stay only where a buffer is read from them in place (the GLB's
+        // binary chunk); otherwise they go before any buffer is made, and data URIs are
+        // read from the open file again.
+        const bool binUsed = doc->hasBin && !doc->sources.empty() && !doc->sources[0].hasUri;
+        if (!binUsed && doc->source) GltfFileBytes().swap(doc->file);
         uint64_t budget = kGltfMaxFileBytes;
-        for (size_t i = 0; i < doc->buffers.size(); ++i)
-            if (!LoadOneBuffer(doc, i, androidPath, &budget)) return kGltfBadBuffer;
-        // The file's bytes stay only where a buffer is read from them in place.
-        const bool binUsed = !doc->bufferBytes.empty() && doc->hasBin && doc->bufferBytes[0].data &&
-                             doc->bufferBytes[0].data == doc->file.data() + doc->binOffset;
+        for (size_t i = 0; i < doc->buffers.size() && result == kGltfSuccess; ++i)
+            if (!LoadOneBuffer(doc, i, androidPath, &budget)) result = kGltfBadBuffer;
         if (!binUsed) {
             GltfFileBytes().swap(doc->file);
             doc->hasBin = false;
         }
     } catch (...) {
-        return kGltfBadBuffer;
+        result = kGltfBadBuffer;
     }
-    return kGltfSuccess;
+    if (doc->source) fclose(doc->source);
+    doc->source = nullptr;
+    return result;
 }
 
 void GltfReleaseBuffers(tinygltf::Model* model) {
