@@ -49,5 +49,6 @@ struct GltfDocument : tinygltf::Model {
 };
 
 // Reads the JSON text at [offset, offset + size) of doc->file into the document in one
-// pass (limits in assets/limits.h). References are not checked here.
+// pass (limits in assets/limits.h). References are not checked here. A refused text is
+// invalid JSON when it is no JSON, else invalid glTF (past a limit, or a document refused).
 GltfResult ReadGltfJson(GltfDocument* doc, size_t offset, size_t size);
