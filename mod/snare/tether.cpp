@@ -110,8 +110,9 @@ void Snap() {
     KorvexSystem::ReleaseTether();
 }
 
-// One frame of rope between the carrier's contact point and the snared wheel.
-void RopeStep(CVehicle* carrier) {
+// One frame of rope between the carrier's contact point and the snared wheel. `driven`:
+// the player's vehicle as Update read it this frame (nothing since has changed it).
+void RopeStep(CVehicle* carrier, const CVehicle* driven) {
     CVehicle* suspect = KorvexSystem::m_pSuspectVeh;
     if (!carrier || !suspect || VehicleUnusable(carrier) || VehicleUnusable(suspect)) {
         KorvexSystem::ReleaseTether();
@@ -158,7 +159,7 @@ void RopeStep(CVehicle* carrier) {
         }
     }
 
-    const bool playerInSuspect = FocusPlayerVehicle() == suspect;
+    const bool playerInSuspect = driven == suspect;
     if (KorvexSystem::m_bLockRearWheel && suspect->kind == 0) {
         suspect->rearWheelA = 0.0f;
         suspect->rearWheelB = 0.0f;
@@ -201,7 +202,7 @@ void KorvexSystem::Update() {
     }
 
     if (m_State == SNARED) {
-        RopeStep(carrier);
+        RopeStep(carrier, driven);
     } else if (m_State == ACTIVE) {
         if (carrier && driven == carrier) TrySnareSuspect(carrier);
     }

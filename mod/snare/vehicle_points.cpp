@@ -3,7 +3,7 @@
 //   IsPoliceVehicle ........... police-only setting, police flag, police models
 //   GetBumperWorldPos ......... contact point at the front of the collision box (DevicePoint)
 //   GetSuspectWheelWorldPos ... rear wheel point, 1 = left, anything else = right
-//   VehiclesInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
+//   UsedSlotOf, VehiclesInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
 #include "game/korvex_system.h"
 #include "snare/snare_world.h"
 
@@ -57,16 +57,12 @@ CVector KorvexSystem::GetSuspectWheelWorldPos(CVehicle* vehicle, int wheel) {
 void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn, int8_t* bFlags) {
     *aIn = *bIn = false;
     const CPool* pool = VehiclePool();
-    if (!pool || pool->size < 1 || (!a && !b)) return;
-    for (int32_t i = 0; i < pool->size; ++i) {
-        if (pool->flags[i] < 0) continue;
-        const CVehicle* v = PoolSlot(pool, i);
-        if (a && v == a) *aIn = true;
-        if (b && v == b) {
-            *bIn = true;
-            *bFlags = pool->flags[i];
-        }
-    }
+    if (!pool) return;
+    *aIn = UsedSlotOf(pool, a) >= 0;
+    const int32_t slotB = UsedSlotOf(pool, b);
+    if (slotB < 0) return;
+    *bIn = true;
+    *bFlags = pool->flags[slotB];
 }
 
 CVehicle* PlayerEligibleVehicle() {
