@@ -592,9 +592,12 @@ private:
                 uriOk = j_.Raw(&s);
                 if (!uriOk) return;
                 if (!s.escaped && s.n >= 5 && memcmp(s.p, "data:", 5) == 0) {
+                    const void* found = memchr(s.p, ',', s.n);
+                    const size_t comma = found ? size_t(static_cast<const uint8_t*>(found) - s.p) : s.n;
                     src.uriInFile = true;
-                    src.uriOffset = size_t(s.p - doc_->file.data());
-                    src.uriSize = s.n;
+                    src.base64 = comma < s.n && comma >= 7 && memcmp(s.p + comma - 7, ";base64", 7) == 0;
+                    src.payloadOffset = size_t(s.p - doc_->file.data()) + comma + 1;
+                    src.payloadSize = comma < s.n ? s.n - comma - 1 : 0;
                 } else {
                     Decode(s, &src.uri);
                 }
@@ -890,12 +893,49 @@ private:
     Json j_;
 };
 
+// ---------------------------------------------------------------------------------------
+// Which code a refused text gets
+// ---------------------------------------------------------------------------------------
+// Where a string opened just before `start` ends (its closing quote, or `size`).
+size_t StringEnd(const uint8_t* text, size_t start, size_t size) {
+    size_t i = start;  // a quote after a backslash does not close it
+    while (i < size && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    return i < size ? i : size;
+}
+
+// The limits as counted over the raw text, brackets and commas outside strings: one value
+// more than the commas and containers. A text past them is refused whatever else it holds.
+bool PastLimits(const uint8_t* text, size_t size) {
+    int depth = 0;
+    size_t values = 1;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t c = text[i];
+        if (c == '"') {
+            i = StringEnd(text, i + 1, size);
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting || ++values > kMaxJsonValues) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == ',') {
+            if (++values > kMaxJsonValues) return true;
+        }
+    }
+    return false;
+}
+
+// A text past the limits is invalid glTF (a refusal of ours); one that is no JSON, invalid
+// JSON; JSON the reader refuses, invalid glTF.
+GltfResult RefusalCode(const uint8_t* text, size_t size) {
+    if (PastLimits(text, size)) return kGltfInvalidGltf;
+    Json json(text, size);
+    return json.Skip() && json.AtEnd() ? kGltfInvalidGltf : kGltfInvalidJson;
+}
+
 }  // namespace
 
 GltfResult ReadGltfJson(GltfDocument* doc, size_t offset, size_t size) {
     const uint8_t* text = doc->file.data() + offset;
     DocumentReader reader(doc, text, size);
-    if (!reader.Read()) return kGltfNotGltf;
-    if (doc->buffers.size() != doc->sources.size()) return kGltfNotGltf;
+    if (!reader.Read() || doc->buffers.size() != doc->sources.size()) return RefusalCode(text, size);
     return kGltfSuccess;
 }

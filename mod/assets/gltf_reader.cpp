@@ -15,9 +15,9 @@
 //     ParseOwnedFile -> SplitGlb (GLB: binary chunk left in place) | whole text (JSON)
 //                    -> ReadGltfJson (one pass) -> CheckReferences
 //   GltfReleaseBuffers: the bytes go once the meshes are read (views read nothing after)
-//   GltfLoadBuffers -> GLB binary chunk in place | DecodeBase64 (a data URI straight from
-//                      the file's bytes, or its unescaped text) | ReadBufferFile (model's
-//                      folder only)
+//   GltfLoadBuffers -> GLB binary chunk in place | StreamBase64 (a data URI from the open
+//                      file, its text gone) | DecodeBase64 (bytes given in memory, or an
+//                      unescaped URI) | ReadBufferFile (model's folder only)
 //   GltfReadFloats / GltfReadIndex -> ElementAt (every offset checked against the view)
 //   GltfReadFloatRange / GltfReadIndexRange -> ResolveAccessor (the whole range checked
 //                      once) -> typed loops
@@ -28,6 +28,8 @@
 #include "assets/gltf_reader.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "assets/gltf_document.h"
@@ -37,6 +39,7 @@ namespace {
 
 using Bytes = GltfBytes;
 
+constexpr size_t kGlbHeaderBytes = 12;         // magic, version, length
 constexpr uint32_t kGlbMagic = 0x46546C67;      // "glTF"
 constexpr uint32_t kGlbChunkJson = 0x4E4F534A;  // "JSON"
 constexpr uint32_t kGlbChunkBin = 0x004E4942;   // "BIN\0"
@@ -48,40 +51,45 @@ uint32_t Le32(const uint8_t* p) {
 // ---------------------------------------------------------------------------------------
 // File and container
 // ---------------------------------------------------------------------------------------
-GltfResult ReadWholeFile(const std::string& androidPath, GltfFileBytes* out) {
+// The whole file into doc->file: file not found, I/O error (it opens but cannot be read
+// whole), or invalid glTF for a file over our size limit. The file stays open (the
+// document closes it) for its buffers.
+GltfResult ReadWholeFile(const std::string& androidPath, GltfDocument* doc) {
     FILE* f = StorageOpen(androidPath, "rb");
     if (!f) return kGltfFileNotFound;
-    GltfResult result = kGltfUnreadable;
+    doc->source = f;
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size >= 0 && uint64_t(size) <= kGltfMaxFileBytes && fseek(f, 0, SEEK_SET) == 0) {
-        out->resize(size_t(size));
-        if (size == 0 || fread(out->data(), 1, size_t(size), f) == size_t(size))
-            result = kGltfSuccess;
-    }
-    fclose(f);
-    return result;
+    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) return kGltfIoError;
+    if (uint64_t(size) > kGltfMaxFileBytes) return kGltfInvalidGltf;
+    doc->file.resize(size_t(size));
+    if (size != 0 && fread(doc->file.data(), 1, size_t(size), f) != size_t(size)) return kGltfIoError;
+    return kGltfSuccess;
 }
 
-// The JSON chunk of a GLB in the document's file, and where its binary chunk lies; false
-// when the container is broken.
-bool SplitGlb(GltfDocument* doc, size_t* jsonOffset, size_t* jsonSize) {
+// Splits a GLB held in the document's file into its JSON chunk and, when there is one,
+// its binary chunk (left in place), with cgltf's codes for a broken container.
+GltfResult SplitGlb(GltfDocument* doc, size_t* jsonOffset, size_t* jsonSize) {
     const uint8_t* bytes = doc->file.data();
     const size_t size = doc->file.size();
-    if (size < 20 || Le32(bytes + 4) != 2) return false;
+    const uint32_t version = Le32(bytes + 4);
+    if (version != 2) return version < 2 ? kGltfLegacyGltf : kGltfUnknownFormat;
+    if (size < 20) return kGltfDataTooShort;
     const uint64_t jsonLength = Le32(bytes + 12);
-    if (Le32(bytes + 16) != kGlbChunkJson || 20 + jsonLength > size) return false;
+    if (20 + jsonLength > size) return kGltfDataTooShort;
+    if (Le32(bytes + 16) != kGlbChunkJson) return kGltfUnknownFormat;
     *jsonOffset = 20;
     *jsonSize = size_t(jsonLength);
     const uint64_t rest = 20 + jsonLength;
     if (rest + 8 <= size) {
         const uint64_t binLength = Le32(bytes + rest);
-        if (Le32(bytes + rest + 4) != kGlbChunkBin || rest + 8 + binLength > size) return false;
+        if (rest + 8 + binLength > size) return kGltfDataTooShort;
+        if (Le32(bytes + rest + 4) != kGlbChunkBin) return kGltfUnknownFormat;
         doc->binOffset = size_t(rest + 8);
         doc->binSize = size_t(binLength);
         doc->hasBin = true;
     }
-    return true;
+    return kGltfSuccess;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -157,7 +165,8 @@ GltfResult ParseJson(size_t offset, size_t size, GltfDocument* doc) {
         --size;
     const GltfResult result = ReadGltfJson(doc, offset, size);
     if (result != kGltfSuccess) return result;
-    return CheckReferences(*doc) ? kGltfSuccess : kGltfNotGltf;
+    // From here on the text is JSON: whatever is refused is invalid glTF.
+    return CheckReferences(*doc) ? kGltfSuccess : kGltfInvalidGltf;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -176,27 +185,55 @@ struct Base64Table {
 };
 constexpr Base64Table kBase64;
 
-// Exactly `size` bytes from the text (what follows them is not looked at); false when it
-// runs out or a character they need is foreign.
-bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector<uint8_t>* out) {
-    if (size > (uint64_t(length) * 6) / 8) return false;
-    out->resize(size_t(size));
-    uint8_t* dest = out->data();
+// `groups` groups of four characters into three bytes each; false at a foreign character.
+bool DecodeGroups(const uint8_t* text, size_t groups, uint8_t* dest) {
     const uint8_t* v = kBase64.value;
-    const size_t groups = size_t(size) / 3;
     for (size_t g = 0; g < groups; ++g, text += 4, dest += 3) {
         const uint32_t a = v[text[0]], b = v[text[1]], c = v[text[2]], d = v[text[3]];
         if ((a | b | c | d) & 64) return false;
         const uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
         dest[0] = uint8_t(bits >> 16), dest[1] = uint8_t(bits >> 8), dest[2] = uint8_t(bits);
     }
+    return true;
+}
+
+// The last 1 or 2 bytes (`rest`), from 2 or 3 characters.
+bool DecodeTail(const uint8_t* text, size_t rest, uint8_t* dest) {
+    const uint8_t* v = kBase64.value;
+    const uint32_t a = v[text[0]], b = v[text[1]], c = rest == 2 ? v[text[2]] : 0;
+    if ((a | b | c) & 64) return false;
+    const uint32_t bits = (a << 18) | (b << 12) | (c << 6);
+    dest[0] = uint8_t(bits >> 16);
+    if (rest == 2) dest[1] = uint8_t(bits >> 8);
+    return true;
+}
+
+// Exactly `size` bytes from the text (what follows them is not looked at); false when it
+// runs out or a character they need is foreign.
+bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector<uint8_t>* out) {
+    if (size > (uint64_t(length) * 6) / 8) return false;
+    out->resize(size_t(size));
+    const size_t groups = size_t(size) / 3;
     const size_t rest = size_t(size) % 3;  // 1 byte needs 2 characters, 2 bytes need 3
-    if (rest) {
-        const uint32_t a = v[text[0]], b = v[text[1]], c = rest == 2 ? v[text[2]] : 0;
-        if ((a | b | c) & 64) return false;
-        const uint32_t bits = (a << 18) | (b << 12) | (c << 6);
-        dest[0] = uint8_t(bits >> 16);
-        if (rest == 2) dest[1] = uint8_t(bits >> 8);
+    if (!DecodeGroups(text, groups, out->data())) return false;
+    return !rest || DecodeTail(text + 4 * groups, rest, out->data() + 3 * groups);
+}
+
+// The same from the text at [offset, offset + length) of an open file, read a block at a
+// time: the file's text need not be held while its buffer is.
+bool StreamBase64(FILE* f, size_t offset, size_t length, uint64_t size, std::vector<uint8_t>* out) {
+    if (size > (uint64_t(length) * 6) / 8 || fseek(f, long(offset), SEEK_SET) != 0) return false;
+    out->resize(size_t(size));
+    const size_t groups = size_t(size) / 3, rest = size_t(size) % 3;
+    size_t left = 4 * groups + (rest ? rest + 1 : 0);  // the characters the bytes need
+    uint8_t block[16384];                                // whole groups
+    uint8_t* dest = out->data();
+    while (left > 0) {
+        const size_t n = left < sizeof block ? left : sizeof block;
+        if (fread(block, 1, n, f) != n || !DecodeGroups(block, n / 4, dest)) return false;
+        dest += 3 * (n / 4);
+        left -= n;
+        if (n % 4 && !DecodeTail(block + 4 * (n / 4), rest, dest)) return false;
     }
     return true;
 }
@@ -216,59 +253,70 @@ bool InsideModelFolder(const std::string& relative) {
     return true;
 }
 
-bool ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<uint8_t>* out) {
-    FILE* f = StorageOpen(androidPath, "rb");
-    if (!f) return false;
-    bool ok = false;
+// The first `size` bytes of a buffer file: file not found, or an I/O error when it is
+// shorter or cannot be read.
+GltfResult ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<uint8_t>* out) {
+    StorageFile f{StorageOpen(androidPath, "rb")};
+    if (!f) return kGltfFileNotFound;
     long fileSize = -1;
-    if (fseek(f, 0, SEEK_END) == 0) fileSize = ftell(f);
-    if (fileSize >= 0 && uint64_t(fileSize) >= size && fseek(f, 0, SEEK_SET) == 0) {
-        out->resize(size_t(size));
-        ok = size == 0 || fread(out->data(), 1, size_t(size), f) == size_t(size);
-    }
-    fclose(f);
-    return ok;
+    if (fseek(f.get(), 0, SEEK_END) == 0) fileSize = ftell(f.get());
+    if (fileSize < 0 || uint64_t(fileSize) < size || fseek(f.get(), 0, SEEK_SET) != 0)
+        return kGltfIoError;
+    out->resize(size_t(size));
+    if (size != 0 && fread(out->data(), 1, size_t(size), f.get()) != size_t(size)) return kGltfIoError;
+    return kGltfSuccess;
 }
 
 // Fills doc->bufferBytes[i]. `budget`: the bytes all buffers of the model may still take
-// (several buffers may name one large file).
-bool LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, uint64_t* budget) {
+// (several buffers may name one large file). Our own refusals (the budget, a path leaving
+// the model's folder) are invalid glTF; the rest are cgltf's codes for the same fault.
+GltfResult LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, uint64_t* budget) {
     const GltfBufferSource& src = doc->sources[i];
     std::vector<uint8_t>& data = doc->buffers[i].data;
     Bytes& bytes = doc->bufferBytes[i];
     const bool fromBin = i == 0 && !src.hasUri && doc->hasBin;
     if (fromBin || src.hasUri) {
-        if (src.byteLength > *budget) return false;
+        if (src.byteLength > *budget) return kGltfInvalidGltf;
         *budget -= src.byteLength;
     }
     if (fromBin) {
-        if (doc->binSize < src.byteLength) return false;
+        if (doc->binSize < src.byteLength) return kGltfDataTooShort;
         bytes = {doc->file.data() + doc->binOffset, size_t(src.byteLength)};
-        return true;
+        return kGltfSuccess;
     }
-    if (!src.hasUri) return true;  // no data: reads from it yield nothing
+    if (!src.hasUri) return kGltfSuccess;  // no data: reads from it yield nothing
+    bool decoded = false;
+    if (src.uriInFile) {
+        if (!src.base64) return kGltfUnknownFormat;
+        if (!doc->file.empty())
+            decoded = DecodeBase64(doc->file.data() + src.payloadOffset, src.payloadSize,
+                                   src.byteLength, &data);
+        else
+            decoded = doc->source && StreamBase64(doc->source, src.payloadOffset, src.payloadSize,
+                                                  src.byteLength, &data);
+        if (!decoded) return kGltfIoError;  // too short, or a character outside base64
+        bytes = {data.data(), data.size()};
+        return kGltfSuccess;
+    }
     const std::string& uri = src.uri;
-    bool loaded = false;
-    const uint8_t* text = src.uriInFile ? doc->file.data() + src.uriOffset
-                                        : reinterpret_cast<const uint8_t*>(uri.data());
-    const size_t length = src.uriInFile ? src.uriSize : uri.size();
-    if (length >= 5 && memcmp(text, "data:", 5) == 0) {
-        const void* found = memchr(text, ',', length);
-        const size_t comma = found ? size_t(static_cast<const uint8_t*>(found) - text) : length;
-        if (comma == length || comma < 7 || memcmp(text + comma - 7, ";base64", 7) != 0)
-            return false;
-        loaded = DecodeBase64(text + comma + 1, length - comma - 1, src.byteLength, &data);
-        if (loaded) bytes = {data.data(), data.size()};
-        return loaded;
+    if (uri.compare(0, 5, "data:") == 0) {
+        const size_t comma = uri.find(',');
+        if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0)
+            return kGltfUnknownFormat;
+        decoded = DecodeBase64(reinterpret_cast<const uint8_t*>(uri.data()) + comma + 1,
+                               uri.size() - comma - 1, src.byteLength, &data);
+        if (!decoded) return kGltfIoError;
+        bytes = {data.data(), data.size()};
+        return kGltfSuccess;
     }
-    if (uri.find("://") != std::string::npos) return false;
+    if (uri.find("://") != std::string::npos) return kGltfUnknownFormat;
     const std::string relative = GltfPercentDecode(uri);
-    if (!InsideModelFolder(relative)) return false;
+    if (!InsideModelFolder(relative)) return kGltfInvalidGltf;
     const size_t slash = modelPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
-    loaded = ReadBufferFile(folder + relative, src.byteLength, &data);
-    if (loaded) bytes = {data.data(), data.size()};
-    return loaded;
+    const GltfResult read = ReadBufferFile(folder + relative, src.byteLength, &data);
+    if (read == kGltfSuccess) bytes = {data.data(), data.size()};
+    return read;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -387,11 +435,14 @@ ResolvedAccessor ResolveAccessor(const tinygltf::Model& doc, const tinygltf::Acc
 namespace {
 
 // Parses the file the document holds: a GLB (its binary chunk left in place) or JSON text.
+// Anything shorter than a GLB header is too short, whatever its kind.
 GltfResult ParseOwnedFile(GltfDocument* doc) {
+    if (doc->file.size() < kGlbHeaderBytes) return kGltfDataTooShort;
     size_t jsonOffset = 0, jsonSize = doc->file.size();
-    if (doc->file.size() >= 4 && Le32(doc->file.data()) == kGlbMagic &&
-        !SplitGlb(doc, &jsonOffset, &jsonSize))
-        return kGltfNotGltf;
+    if (Le32(doc->file.data()) == kGlbMagic) {
+        const GltfResult split = SplitGlb(doc, &jsonOffset, &jsonSize);
+        if (split != kGltfSuccess) return split;
+    }
     const GltfResult result = ParseJson(jsonOffset, jsonSize, doc);
     if (result == kGltfSuccess) doc->bufferBytes.assign(doc->buffers.size(), Bytes{});
     return result;
@@ -403,18 +454,32 @@ GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out) {
     return result;
 }
 
+// What an exception out of a step means: an allocation that failed (or a size no
+// allocation can take) is out of memory; anything else is `otherwise`.
+GltfResult Caught(GltfResult otherwise) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kGltfOutOfMemory;
+    } catch (const std::length_error&) {
+        return kGltfOutOfMemory;
+    } catch (...) {
+        return otherwise;
+    }
+}
+
 }  // namespace
 
 GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out) {
     *out = nullptr;
     GltfDocument* doc = nullptr;
-    GltfResult result = kGltfNotGltf;
+    GltfResult result;
     try {
         doc = new GltfDocument();
         doc->file.assign(bytes, bytes + size);
         result = ParseOwnedFile(doc);
     } catch (...) {
-        result = kGltfNotGltf;
+        result = Caught(kGltfInvalidGltf);
     }
     return Hand(doc, result, out);
 }
@@ -425,36 +490,41 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) 
     GltfResult result;
     try {
         doc = new GltfDocument();
-        result = ReadWholeFile(androidPath, &doc->file);
+        result = ReadWholeFile(androidPath, doc);
     } catch (...) {
-        result = kGltfUnreadable;
+        result = Caught(kGltfIoError);
     }
     if (result != kGltfSuccess) return Hand(doc, result, out);
     try {
         result = ParseOwnedFile(doc);
     } catch (...) {
-        result = kGltfNotGltf;
+        result = Caught(kGltfInvalidGltf);
     }
     return Hand(doc, result, out);
 }
 
 GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPath) {
     GltfDocument* doc = static_cast<GltfDocument*>(model);
+    GltfResult result = kGltfSuccess;
     try {
+        // The file's bytes stay only where a buffer is read from them in place (the GLB's
+        // binary chunk); otherwise they go before any buffer is made, and data URIs are
+        // read from the open file again.
+        const bool binUsed = doc->hasBin && !doc->sources.empty() && !doc->sources[0].hasUri;
+        if (!binUsed && doc->source) GltfFileBytes().swap(doc->file);
         uint64_t budget = kGltfMaxFileBytes;
-        for (size_t i = 0; i < doc->buffers.size(); ++i)
-            if (!LoadOneBuffer(doc, i, androidPath, &budget)) return kGltfBadBuffer;
-        // The file's bytes stay only where a buffer is read from them in place.
-        const bool binUsed = !doc->bufferBytes.empty() && doc->hasBin && doc->bufferBytes[0].data &&
-                             doc->bufferBytes[0].data == doc->file.data() + doc->binOffset;
+        for (size_t i = 0; i < doc->buffers.size() && result == kGltfSuccess; ++i)
+            result = LoadOneBuffer(doc, i, androidPath, &budget);
         if (!binUsed) {
             GltfFileBytes().swap(doc->file);
             doc->hasBin = false;
         }
     } catch (...) {
-        return kGltfBadBuffer;
+        result = Caught(kGltfInvalidGltf);
     }
-    return kGltfSuccess;
+    if (doc->source) fclose(doc->source);
+    doc->source = nullptr;
+    return result;
 }
 
 void GltfReleaseBuffers(tinygltf::Model* model) {

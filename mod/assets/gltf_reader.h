@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/gltf_result.h"
 #include "assets/limits.h"
 
 namespace tinygltf {
@@ -41,16 +42,6 @@ inline std::string GltfPercentDecode(const std::string& uri) {
     }
     return out;
 }
-
-// Result codes of the reader, shown in the load failure messages.
-enum GltfResult : int32_t {
-    kGltfSuccess = 0,
-    kGltfFileNotFound = 1,  // the file does not open
-    kGltfUnreadable = 2,    // it opens but cannot be read whole (or is over kGltfMaxFileBytes)
-    kGltfNotGltf = 3,       // its content is not a glTF 2.0 document we accept
-    kGltfBadBuffer = 4,     // a buffer is missing, refused, malformed or too short
-};
-
 
 // Parses the file at an Android path (opened through the storage root). On success
 // *out holds a document whose buffers are still empty. Every function below takes only

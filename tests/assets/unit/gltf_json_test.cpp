@@ -29,22 +29,25 @@ const char* const kThreeAccessors =
 
 const JsonCase kCases[] = {
     // Not JSON.
-    {"text after the document", "{} x", kGltfNotGltf, nullptr},
-    {"a comma before the brace", "{\"a\": 1,}", kGltfNotGltf, nullptr},
-    {"a leading zero", "{\"a\": 01}", kGltfNotGltf, nullptr},
-    {"a minus alone", "{\"a\": -}", kGltfNotGltf, nullptr},
-    {"a fraction without digits", "{\"a\": 1.}", kGltfNotGltf, nullptr},
-    {"a literal cut short", "{\"a\": tru}", kGltfNotGltf, nullptr},
-    {"a tab inside a string", "{\"a\": \"x\ty\"}", kGltfNotGltf, nullptr},
-    {"an unknown escape", "{\"a\": \"\\x\"}", kGltfNotGltf, nullptr},
-    {"a lone high surrogate", "{\"a\": \"\\ud800\"}", kGltfNotGltf, nullptr},
-    {"a lone low surrogate", "{\"a\": \"\\udc00x\"}", kGltfNotGltf, nullptr},
-    {"an overlong UTF-8 slash", "{\"a\": \"\xC0\xAF\"}", kGltfNotGltf, nullptr},
-    {"a UTF-8 surrogate", "{\"a\": \"\xED\xA0\x80\"}", kGltfNotGltf, nullptr},
-    {"a string never closed", "{\"a\": \"abc", kGltfNotGltf, nullptr},
-    {"a number past double's range", "{\"a\": 1e309}", kGltfNotGltf, nullptr},
-    {"the first double past the largest", "{\"a\": 17976931348623159e292}", kGltfNotGltf, nullptr},
-    {"an integer of 400 digits", "{\"a\": " + std::string(400, '9') + "}", kGltfNotGltf, nullptr},
+    {"text after the document", "{} x", kGltfInvalidJson, nullptr},
+    {"a comma before the brace", "{\"a\": 1,}", kGltfInvalidJson, nullptr},
+    {"a leading zero", "{\"a\": 01}", kGltfInvalidJson, nullptr},
+    {"a minus alone", "{\"a\": -}", kGltfInvalidJson, nullptr},
+    {"a fraction without digits", "{\"a\": 1.}", kGltfInvalidJson, nullptr},
+    {"a literal cut short", "{\"a\": tru}", kGltfInvalidJson, nullptr},
+    {"a tab inside a string", "{\"a\": \"x\ty\"}", kGltfInvalidJson, nullptr},
+    {"an unknown escape", "{\"a\": \"\\x\"}", kGltfInvalidJson, nullptr},
+    {"a lone high surrogate", "{\"a\": \"\\ud800\"}", kGltfInvalidJson, nullptr},
+    {"a lone low surrogate", "{\"a\": \"\\udc00x\"}", kGltfInvalidJson, nullptr},
+    {"an overlong UTF-8 slash", "{\"a\": \"\xC0\xAF\"}", kGltfInvalidJson, nullptr},
+    {"a UTF-8 surrogate", "{\"a\": \"\xED\xA0\x80\"}", kGltfInvalidJson, nullptr},
+    {"a string never closed", "{\"a\": \"abc", kGltfInvalidJson, nullptr},
+    {"a number past double's range", "{\"a\": 1e309}", kGltfInvalidJson, nullptr},
+    {"the first double past the largest", "{\"a\": 17976931348623159e292}", kGltfInvalidJson, nullptr},
+    {"an integer of 400 digits", "{\"a\": " + std::string(400, '9') + "}", kGltfInvalidJson, nullptr},
+    {"a refused member before broken text", "{\"buffers\": [{\"byteLength\": -1}], \"x\": tru}",
+     kGltfInvalidJson, nullptr},
+    {"broken text past the nesting limit", "{\"a\": " + std::string(70, '['), kGltfInvalidGltf, nullptr},
     // JSON, if unusual.
     {"the largest double", "{\"a\": 17976931348623157e292, \"b\": -1e-400}", kGltfSuccess, nullptr},
     {"a surrogate pair and UTF-8", "{\"a\": \"\\ud83d\\ude00 \xF0\x9F\x98\x80 \xC3\xA9\"}", kGltfSuccess,
@@ -72,9 +75,9 @@ const JsonCase kCases[] = {
     {"children up to the first that is no integer",
      "{\"nodes\": [{\"children\": [1, \"x\", 2]}, {}, {}]}", kGltfSuccess,
      [](const tinygltf::Model& m) { EXPECT_EQ(m.nodes[0].children, std::vector<int>{1}); }},
-    {"minus zero is no byte length", "{\"buffers\": [{\"byteLength\": -0}]}", kGltfNotGltf, nullptr},
-    {"a byte length as a float", "{\"buffers\": [{\"byteLength\": 4.0}]}", kGltfNotGltf, nullptr},
-    {"a section element that is no object", "{\"textures\": [{}, 3]}", kGltfNotGltf, nullptr},
+    {"minus zero is no byte length", "{\"buffers\": [{\"byteLength\": -0}]}", kGltfInvalidGltf, nullptr},
+    {"a byte length as a float", "{\"buffers\": [{\"byteLength\": 4.0}]}", kGltfInvalidGltf, nullptr},
+    {"a section element that is no object", "{\"textures\": [{}, 3]}", kGltfInvalidGltf, nullptr},
     {"a section that is no array is passed over", "{\"textures\": {\"source\": 0}}", kGltfSuccess,
      [](const tinygltf::Model& m) { EXPECT_TRUE(m.textures.empty()); }},
     {"the last attribute of a kind counts, under the kind's name",
@@ -88,22 +91,22 @@ const JsonCase kCases[] = {
          EXPECT_EQ(m.meshes[0].primitives[0].mode, 4);
      }},
     {"an index accessor that is no integer", "{\"meshes\": [{\"primitives\": [{\"indices\": \"0\"}]}]}",
-     kGltfNotGltf, nullptr},
+     kGltfInvalidGltf, nullptr},
     {"an accessor of an unknown component type",
-     "{\"accessors\": [{\"componentType\": 5131, \"count\": 1, \"type\": \"VEC3\"}]}", kGltfNotGltf, nullptr},
+     "{\"accessors\": [{\"componentType\": 5131, \"count\": 1, \"type\": \"VEC3\"}]}", kGltfInvalidGltf, nullptr},
     {"an accessor without a count", "{\"accessors\": [{\"componentType\": 5126, \"type\": \"VEC3\"}]}",
-     kGltfNotGltf, nullptr},
+     kGltfInvalidGltf, nullptr},
     {"a sparse block without values",
      "{\"accessors\": [{\"componentType\": 5126, \"count\": 1, \"type\": \"VEC3\", "
      "\"sparse\": {\"count\": 1, \"indices\": {\"bufferView\": 0, \"componentType\": 5121}}}]}",
-     kGltfNotGltf, nullptr},
+     kGltfInvalidGltf, nullptr},
     {"a stride that is no multiple of four",
      "{\"buffers\": [{\"byteLength\": 8}], \"bufferViews\": [{\"buffer\": 0, \"byteLength\": 8, \"byteStride\": 6}]}",
-     kGltfNotGltf, nullptr},
+     kGltfInvalidGltf, nullptr},
     {"a stride past 252",
      "{\"buffers\": [{\"byteLength\": 8}], \"bufferViews\": [{\"buffer\": 0, \"byteLength\": 8, \"byteStride\": 256}]}",
-     kGltfNotGltf, nullptr},
-    {"an emissive factor of two numbers", "{\"materials\": [{\"emissiveFactor\": [1, 1]}]}", kGltfNotGltf, nullptr},
+     kGltfInvalidGltf, nullptr},
+    {"an emissive factor of two numbers", "{\"materials\": [{\"emissiveFactor\": [1, 1]}]}", kGltfInvalidGltf, nullptr},
     {"a base colour of three numbers drops the block and its texture",
      "{\"textures\": [{}], \"materials\": [{\"pbrMetallicRoughness\": {\"baseColorTexture\": {\"index\": 0}, "
      "\"baseColorFactor\": [0.5, 0.5, 0.5]}}]}",
@@ -121,7 +124,7 @@ const JsonCase kCases[] = {
          EXPECT_EQ(m.materials[0].pbrMetallicRoughness.baseColorFactor, (std::vector<double>{0.5, 0, 1, 1}));
          EXPECT_EQ(m.materials[0].emissiveTexture.index, -1);  // no "index"
      }},
-    {"an image's view that is no integer", "{\"images\": [{\"bufferView\": \"0\"}]}", kGltfNotGltf, nullptr},
+    {"an image's view that is no integer", "{\"images\": [{\"bufferView\": \"0\"}]}", kGltfInvalidGltf, nullptr},
     {"extension lists, a name that is no string reading empty",
      "{\"extensionsUsed\": [\"A\"], \"extensionsRequired\": [\"B\", 5]}", kGltfSuccess,
      [](const tinygltf::Model& m) {
@@ -140,8 +143,9 @@ class JsonReading : public ::testing::TestWithParam<JsonCase> {};
 TEST_P(JsonReading, AsTheReaderTakesIt) {
     const JsonCase& c = GetParam();
     tinygltf::Model* doc = nullptr;
+    const std::string file = c.text + std::string(12, ' ');  // at least a GLB header long
     const GltfResult result =
-        GltfParseMemory(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), &doc);
+        GltfParseMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &doc);
     EXPECT_EQ(result, c.result) << c.text;
     ASSERT_EQ(doc != nullptr, result == kGltfSuccess);
     if (doc && c.check) c.check(*doc);
