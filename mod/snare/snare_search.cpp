@@ -76,7 +76,7 @@ bool KorvexSystem::TrySnareSuspect(CVehicle* police) {
     s.forward = VehicleForward(police);
     s.best = m_fSnareRadius;
 
-    const CVector contact = s.contact;
+    const CVector contact = s.contact;  // a copy the walk keeps in registers
     const int8_t* flags = pool->flags;
     const int32_t size = pool->size;
     uint8_t* slot = pool->objects;  // PoolSlot(pool, i), a slot further each turn
