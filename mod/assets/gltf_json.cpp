@@ -1,9 +1,11 @@
 // A model's JSON read in one pass straight into the document: no tree of values, no copy of
-// the text. Strings stay in the file's bytes until a member needs one (a long data URI is
-// later decoded from where it lies), numbers are read where they stand.
+// the text. Strings stay in the file's bytes until a member needs one (a data URI's payload
+// is only located: the buffer step decodes it from the file), numbers are read where they
+// stand.
 //
 //   ReadGltfJson -> Json (the text: values, limits, UTF-8, escapes)
 //                -> the document's members, each section's objects as tinygltf reads them
+//                -> RefusalCode, for a text refused: invalid JSON or invalid glTF
 //
 // Strict JSON (RFC 8259, UTF-8 checked, a leading byte-order mark passed over), at most
 // kMaxJsonNesting levels and kMaxJsonValues values. Numbers fall into three kinds as the
