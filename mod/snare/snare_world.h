@@ -1,7 +1,7 @@
 #pragma once
-// What the snare room shares between its files (and the drawing reads): the vehicle pool
-// walk, the player's vehicle, the device's point, the button's square and live rule, and
-// the pending click. Nothing here allocates.
+// What the snare room shares between its files (and the drawing reads): the vehicle pool's
+// slots, the search's centre range, the player's vehicle, the device's point, the button's
+// square and live rule, and the pending click. Nothing here allocates.
 #include <cmath>
 
 #include "game/bindings.h"
