@@ -2,9 +2,9 @@
 //
 //   TrySnareSuspect(police)
 //     -> preconditions (pool, mounted, arm at least half lowered)
-//     -> each used slot: identity, status, health, kind, centre range, heading  (cheap first)
-//        (the centre range without a square root: CentreWithinRange, snare_world.h)
-//        -> wheels 1 and 3 (collision model, two square roots)
+//     -> each used slot: identity, status, health, kind, centre range  (cheap first; the
+//        range without a square root, CentreWithinRange in snare_world.h)
+//        -> HeadingAndWheels: heading, wheels 1 and 3 (collision model, two square roots)
 //     -> snare: fields, SNARED, the slot's flag byte remembered, tyre burst (kind 0), log
 //
 // Runs once per frame while ACTIVE; allocates nothing.
