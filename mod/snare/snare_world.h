@@ -1,13 +1,15 @@
 #pragma once
 // What the snare room shares between its files (and the drawing reads): the vehicle pool's
 // slots, the search's centre range, the player's vehicle, the device's point, the button's
-// square and live rule, and the pending click. Nothing here allocates.
+// square and live rule, the click machine, and the pieces of the frame step. Nothing here
+// allocates.
 #include <cmath>
 
 #include "game/bindings.h"
 #include "game/host_types.h"
 #include "game/korvex_system.h"
 #include "game/vector_math.h"
+#include "snare/button_layout.h"
 
 // A vehicle's forward row, or +Y when it has no matrix.
 inline CVector VehicleForward(const CVehicle* v) {
@@ -22,6 +24,7 @@ inline CVehicle* PoolSlot(const CPool* pool, int32_t i) {
 }
 
 // The used slot holding v, or -1 (null, a freed slot, an address that is no slot's). A
+// vehicle the game has freed is not there, and its bytes must not be read any more. A
 // slot's vehicle lies at objects + i * stride, so the slot is worked out from the address,
 // never searched for: the frame's one walk of the pool is the snare search's.
 inline int32_t UsedSlotOf(const CPool* pool, const CVehicle* v) {
@@ -34,10 +37,6 @@ inline int32_t UsedSlotOf(const CPool* pool, const CVehicle* v) {
     return pool->flags[slot] < 0 ? -1 : static_cast<int32_t>(slot);
 }
 
-// Whether a and b sit in used slots of the pool (null is never there). A vehicle the game
-// has freed is not there, and its bytes must not be read any more.
-// *bFlags: the flag byte of b's slot when b is there.
-void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn, int8_t* bFlags);
 
 // The snared vehicle's slot as the snare found it. The game's pool counts each use of a
 // slot in the low seven bits of its flag byte, so a vehicle that left and another that
@@ -125,10 +124,29 @@ inline ButtonSquare CurrentButtonSquare() {
     return b;
 }
 
-// A pending single click acts once the double-click window has passed without a second
-// press (called by Update).
-void RunPendingSingleClick();
-
 // The button takes presses: the player drives an eligible vehicle that is not the one
 // held by the rope.
 bool ButtonLive();
+
+// ---------------------------------------------------------------------------------------
+// The frame step's pieces (called by frame_step.cpp)
+// ---------------------------------------------------------------------------------------
+// The touches copied, then the layout dragged or a new press on the button passed on
+// (button_input.cpp).
+void ProcessButtonTouches();
+// A pending single click acts once the double-click window has passed without a second
+// press (button_input.cpp).
+void RunPendingSingleClick();
+// A waiting first press is dropped (the reset).
+void DropPendingClick();
+
+// The frame time in seconds: the game's step / 50; a step out of range gives 1/30 s
+// (tether.cpp, as are the three below).
+float FrameTime();
+// The arm moved towards its state's target and the model posed for it.
+void AnimateArm(float dt);
+// The carrier of this frame, or null; a carrier or snared vehicle gone ends the snare.
+CVehicle* TrackCarrier();
+// One frame of rope between the carrier's contact point and the snared wheel; `driven` is
+// the player's vehicle as Update read it this frame.
+void RopeStep(CVehicle* carrier, const CVehicle* driven);

@@ -3,7 +3,7 @@
 //   IsPoliceVehicle ........... police-only setting, police flag, police models
 //   GetBumperWorldPos ......... contact point at the front of the collision box (DevicePoint)
 //   GetSuspectWheelWorldPos ... rear wheel point, 1 = left, anything else = right
-//   UsedSlotOf, VehiclesInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
+//   PlayerEligibleVehicle, ButtonLive (snare_world.h)
 #include "game/korvex_system.h"
 #include "snare/snare_world.h"
 
@@ -54,17 +54,6 @@ CVector KorvexSystem::GetSuspectWheelWorldPos(CVehicle* vehicle, int wheel) {
 // ---------------------------------------------------------------------------------------
 // Shared lookups
 // ---------------------------------------------------------------------------------------
-void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn, int8_t* bFlags) {
-    *aIn = *bIn = false;
-    const CPool* pool = VehiclePool();
-    if (!pool) return;
-    *aIn = UsedSlotOf(pool, a) >= 0;
-    const int32_t slotB = UsedSlotOf(pool, b);
-    if (slotB < 0) return;
-    *bIn = true;
-    *bFlags = pool->flags[slotB];
-}
-
 CVehicle* PlayerEligibleVehicle() {
     CVehicle* v = FocusPlayerVehicle();
     return KorvexSystem::IsPoliceVehicle(v) ? v : nullptr;
