@@ -489,18 +489,25 @@ public:
 
     bool Read() {
         const bool object = j_.Object([this](const Key& k) { Member(k); });
+        for (bool refused : refused_)
+            if (refused) return false;
         return object && j_.AtEnd();
     }
 
 private:
-    // A section: an array of objects, each read by `read` (false: the document is refused).
+    // The sections whose last occurrence holds an element the reader refuses.
+    enum SectionId { kBuffers, kViews, kAccessors, kMeshes, kNodes, kScenes, kMaterials, kImages, kTextures, kSections };
+
+    // A section: an array of objects, each read by `read` (false: the document is refused,
+    // unless the section is written again later).
     template <typename T, typename F>
-    void Section(std::vector<T>& out, F&& read) {
+    void Section(SectionId id, std::vector<T>& out, F&& read) {
         out.clear();
+        refused_[id] = false;
         j_.Array([&] {
             T item;
             if (read(item)) out.push_back(std::move(item));
-            else j_.Fail();
+            else refused_[id] = true;
         });
     }
 
@@ -541,23 +548,23 @@ private:
     void Member(const Key& k) {
         if (k.Is("buffers")) {
             doc_->sources.clear();
-            Section(doc_->buffers, [this](tinygltf::Buffer&) { return Buffer(); });
+            Section(kBuffers, doc_->buffers, [this](tinygltf::Buffer&) { return Buffer(); });
         } else if (k.Is("bufferViews")) {
-            Section(doc_->bufferViews, [this](tinygltf::BufferView& v) { return BufferView(v); });
+            Section(kViews, doc_->bufferViews, [this](tinygltf::BufferView& v) { return BufferView(v); });
         } else if (k.Is("accessors")) {
-            Section(doc_->accessors, [this](tinygltf::Accessor& a) { return Accessor(a); });
+            Section(kAccessors, doc_->accessors, [this](tinygltf::Accessor& a) { return Accessor(a); });
         } else if (k.Is("meshes")) {
-            Section(doc_->meshes, [this](tinygltf::Mesh& m) { return Mesh(m); });
+            Section(kMeshes, doc_->meshes, [this](tinygltf::Mesh& m) { return Mesh(m); });
         } else if (k.Is("nodes")) {
-            Section(doc_->nodes, [this](tinygltf::Node& n) { return Node(n); });
+            Section(kNodes, doc_->nodes, [this](tinygltf::Node& n) { return Node(n); });
         } else if (k.Is("scenes")) {
-            Section(doc_->scenes, [this](tinygltf::Scene& s) { return Scene(s); });
+            Section(kScenes, doc_->scenes, [this](tinygltf::Scene& s) { return Scene(s); });
         } else if (k.Is("materials")) {
-            Section(doc_->materials, [this](tinygltf::Material& m) { return Material(m); });
+            Section(kMaterials, doc_->materials, [this](tinygltf::Material& m) { return Material(m); });
         } else if (k.Is("images")) {
-            Section(doc_->images, [this](tinygltf::Image& i) { return Image(i); });
+            Section(kImages, doc_->images, [this](tinygltf::Image& i) { return Image(i); });
         } else if (k.Is("textures")) {
-            Section(doc_->textures, [this](tinygltf::Texture& t) { return Texture(t); });
+            Section(kTextures, doc_->textures, [this](tinygltf::Texture& t) { return Texture(t); });
         } else if (k.Is("scene")) {
             doc_->defaultScene = IntOr(-1);
         } else if (k.Is("extensionsUsed")) {
@@ -778,6 +785,7 @@ private:
         const bool object = j_.Object([&](const Key& k) {
             if (k.Is("primitives")) {
                 mesh.primitives.clear();
+                ok = true;
                 j_.Array([&] {
                     tinygltf::Primitive prim;
                     if (Primitive(prim)) mesh.primitives.push_back(std::move(prim));
@@ -893,6 +901,7 @@ private:
 
     GltfDocument* doc_;
     Json j_;
+    bool refused_[kSections] = {};
 };
 
 // ---------------------------------------------------------------------------------------
@@ -927,9 +936,9 @@ bool PastLimits(const uint8_t* text, size_t size) {
 
 // A text past the limits is invalid glTF (a refusal of ours); one that is no JSON, invalid
 // JSON; JSON the reader refuses, invalid glTF.
-GltfResult RefusalCode(const uint8_t* text, size_t size) {
+GltfResult RefusalCode(const uint8_t* text, size_t size, size_t jsonSize) {
     if (PastLimits(text, size)) return kGltfInvalidGltf;
-    Json json(text, size);
+    Json json(text, jsonSize);
     return json.Skip() && json.AtEnd() ? kGltfInvalidGltf : kGltfInvalidJson;
 }
 
@@ -937,7 +946,12 @@ GltfResult RefusalCode(const uint8_t* text, size_t size) {
 
 GltfResult ReadGltfJson(GltfDocument* doc, size_t offset, size_t size) {
     const uint8_t* text = doc->file.data() + offset;
-    DocumentReader reader(doc, text, size);
-    if (!reader.Read() || doc->buffers.size() != doc->sources.size()) return RefusalCode(text, size);
+    // A zero byte ends the text, as the usual JSON libraries read it: one inside a string
+    // leaves it unclosed, one after the document is followed by anything at all.
+    const void* zero = memchr(text, 0, size);
+    const size_t jsonSize = zero ? size_t(static_cast<const uint8_t*>(zero) - text) : size;
+    DocumentReader reader(doc, text, jsonSize);
+    if (!reader.Read() || doc->buffers.size() != doc->sources.size())
+        return RefusalCode(text, size, jsonSize);
     return kGltfSuccess;
 }

@@ -67,6 +67,18 @@ const JsonCase kCases[] = {
          ASSERT_EQ(m.nodes.size(), 1u);
          EXPECT_EQ(m.nodes[0].name, "b");
      }},
+    {"a refused section written again counts as written last",
+     "{\"bufferViews\": [{\"buffer\": 0}], \"buffers\": [{\"byteLength\": 4}], "
+     "\"bufferViews\": [{\"buffer\": 0, \"byteLength\": 4}]}",
+     kGltfSuccess, [](const tinygltf::Model& m) { EXPECT_EQ(m.bufferViews[0].byteLength, 4u); }},
+    {"a refused member written again counts as written last",
+     "{\"meshes\": [{\"primitives\": [7], \"primitives\": [{}]}], \"images\": [{\"uri\": 1, \"uri\": \"a.png\"}]}",
+     kGltfSuccess, [](const tinygltf::Model& m) {
+         EXPECT_EQ(m.meshes[0].primitives.size(), 1u);
+         EXPECT_EQ(m.images[0].uri, "a.png");
+     }},
+    {"a zero byte ends the text", std::string("{\"nodes\": [{}]}\0 not JSON at all", 32), kGltfSuccess,
+     [](const tinygltf::Model& m) { EXPECT_EQ(m.nodes.size(), 1u); }},
     {"an index takes its integer's low 32 bits",
      "{\"nodes\": [{}], \"scene\": 0, \"scenes\": [{\"nodes\": [4294967296]}]}", kGltfSuccess,
      [](const tinygltf::Model& m) { EXPECT_EQ(m.scenes[0].nodes, std::vector<int>{0}); }},
