@@ -13,6 +13,10 @@
 // bits) or a float; a float out of double's range is an error. Where a member appears twice
 // in an object, the last one counts. Sections the meshes never use (animations, skins,
 // cameras, samplers, lights, extensions other than the two lists) are passed over unread.
+//
+//   [SECTION] The text                   values, limits, UTF-8, escapes, numbers
+//   [SECTION] The document's members     each section's objects as tinygltf reads them
+//   [SECTION] Which code a refused text gets
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +27,7 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// The text
+// [SECTION] The text
 // ---------------------------------------------------------------------------------------
 enum class Kind : uint8_t { Invalid, Null, Bool, Number, String, Array, Object };
 enum class NumberKind : uint8_t { Unsigned, Negative, Float };
@@ -458,7 +462,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
-// The document's members
+// [SECTION] The document's members
 // ---------------------------------------------------------------------------------------
 // Attribute kinds as the name reads: "COLOR", "COLOR_1" are colours; "TEXCOORD_0" and
 // "TEXCOORD" are the first texture-coordinate set. The last one listed of a kind counts,
@@ -905,7 +909,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------
-// Which code a refused text gets
+// [SECTION] Which code a refused text gets
 // ---------------------------------------------------------------------------------------
 // Where a string opened just before `start` ends (its closing quote, or `size`).
 size_t StringEnd(const uint8_t* text, size_t start, size_t size) {

@@ -49,7 +49,7 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 // ---------------------------------------------------------------------------------------
-// File and container
+// [SECTION] File and container
 // ---------------------------------------------------------------------------------------
 // The whole file into doc->file: file not found, I/O error (it opens but cannot be read
 // whole), or invalid glTF for a file over our size limit. The file stays open (the
@@ -93,7 +93,7 @@ GltfResult SplitGlb(GltfDocument* doc, size_t* jsonOffset, size_t* jsonSize) {
 }
 
 // ---------------------------------------------------------------------------------------
-// References: every index in range, nodes form a forest
+// [SECTION] References: every index in range, nodes form a forest
 // ---------------------------------------------------------------------------------------
 bool InRange(int index, size_t count) { return index >= 0 && size_t(index) < count; }
 bool NoneOrInRange(int index, size_t count) { return index == -1 || InRange(index, count); }
@@ -170,7 +170,7 @@ GltfResult ParseJson(size_t offset, size_t size, GltfDocument* doc) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Buffers
+// [SECTION] Buffers
 // ---------------------------------------------------------------------------------------
 // 0-63 for the base64 alphabet, 64 for anything else.
 struct Base64Table {
@@ -320,7 +320,7 @@ GltfResult LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPa
 }
 
 // ---------------------------------------------------------------------------------------
-// Accessor elements, as cgltf reads them
+// [SECTION] Accessor elements: one element as cgltf reads it
 // ---------------------------------------------------------------------------------------
 size_t ComponentSize(int componentType) {
     switch (componentType) {
@@ -430,7 +430,7 @@ ResolvedAccessor ResolveAccessor(const tinygltf::Model& doc, const tinygltf::Acc
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Entry points
+// [SECTION] Entry points
 // ---------------------------------------------------------------------------------------
 namespace {
 
@@ -594,7 +594,7 @@ uint32_t GltfReadIndex(const tinygltf::Model& doc, int accessor, size_t index) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Ranges of elements: GltfReadFloats / GltfReadIndex for many elements, resolved once
+// [SECTION] Ranges of elements: GltfReadFloats / GltfReadIndex for many elements, resolved once
 // ---------------------------------------------------------------------------------------
 namespace {
 
