@@ -78,6 +78,22 @@ await writeDevice('transforms.glb', 'transforms');
 await writeDevice('chain.glb', 'chain');
 await writeDevice('split.gltf', 'plain');  // JSON with its buffer in split.bin
 
+// A Blender export: Debian's blender, headless, its own glTF exporter with its defaults; the
+// objects keep their location and scale, as a maker's usually do.
+const BLENDER_SCENE = `
+import bpy, sys
+bpy.ops.wm.read_factory_settings(use_empty=True)
+bpy.ops.mesh.primitive_cube_add(size=1, location=(0, 0, 0))
+bpy.context.active_object.name = "bumper_frame"
+bpy.context.active_object.scale = (1.6, 0.2, 0.2)
+bpy.ops.mesh.primitive_cube_add(size=1, location=(0, 0.1, 0.4))
+bpy.context.active_object.name = "korvex_net"
+bpy.context.active_object.scale = (0.1, 0.1, 0.8)
+bpy.ops.export_scene.gltf(filepath=sys.argv[-1], export_format="GLB")
+`;
+execFileSync('blender', ['-b', '--factory-startup', '--python-expr', BLENDER_SCENE, '--', path.join(work, 'blender.glb')],
+             { stdio: 'ignore' });
+
 // A large device: two primitives of 400 000 vertices each (positions, normals and texture
 // coordinates, 26 MB), so its load takes long enough to be watched.
 {
@@ -234,6 +250,16 @@ const cases = {
     expect(JSON.stringify(r.log.map((l) => l.text)) === JSON.stringify(tool),
            `page ${JSON.stringify(r.log.map((l) => l.text))}\n  inspect ${JSON.stringify(tool)}`);
     expect(r.parts.length === 0, 'parts of a broken file');
+  },
+
+  async 'a Blender export: its parts, as inspect gives them'() {
+    const tab = await open(`?model=${origin}/files/blender.glb`);
+    const r = await report(tab);
+    expect(r.log.some((l) => l.text === 'I/PoliceKorvex: Korvex: GLB loaded successfully! Meshes=2'), 'log: ' + JSON.stringify(r.log));
+    expect(r.parts.map((p) => p[0] + ' ' + p[2]).join() === 'bumper_frame body,korvex_net arm', 'parts ' + JSON.stringify(r.parts));
+    const tool = inspectParts(path.join(work, 'blender.glb'));
+    expect(JSON.stringify(r.parts.map((p) => [p[0], p[2], p[3], p[4]])) ===
+           JSON.stringify(tool.map((p) => [p.node, p.kind, p.vertices, p.indices])), 'inspect ' + JSON.stringify(tool));
   },
 
   async 'a rope named in the address is the one the library reads'() {
