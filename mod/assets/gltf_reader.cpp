@@ -17,6 +17,7 @@
 //                    -> ScanJson: limits, long base64 data URIs lifted out of the text
 //                    -> PrepareJson: buffers and images taken out of tinygltf's hands
 //                    -> TinyGLTF::LoadASCIIFromString -> RestoreSources -> CheckReferences
+//     Hand -> RequiredCompression: Draco or meshopt required is refused
 //   GltfReleaseBuffers: the bytes go once the meshes are read (views read nothing after)
 //   GltfLoadBuffers -> GLB binary chunk in place | DecodeBase64 (lifted URI straight from
 //                      the file, or the URI's text) | ReadBufferFile (model's folder only)
@@ -727,7 +728,24 @@ GltfResult ParseOwnedFile(GltfDocument* doc) {
     return result;
 }
 
-GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out) {
+// Geometry compression the library cannot decode. Listed in extensionsUsed alone it is
+// optional (the accessors carry the plain data too); listed as required, the model's
+// meshes exist only compressed and would draw nothing.
+constexpr const char* kUndecodableCompression[] = {"KHR_draco_mesh_compression",
+                                                   "EXT_meshopt_compression"};
+
+const char* RequiredCompression(const tinygltf::Model& m) {
+    for (const std::string& required : m.extensionsRequired)
+        for (const char* name : kUndecodableCompression)
+            if (required == name) return name;
+    return nullptr;
+}
+
+GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out,
+                const char** compression) {
+    const char* refused = result == kGltfSuccess ? RequiredCompression(*doc) : nullptr;
+    if (refused) result = kGltfCompressionRequired;
+    if (compression) *compression = refused;
     if (result == kGltfSuccess) *out = doc;
     else delete doc;
     return result;
@@ -735,7 +753,8 @@ GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out) {
 
 }  // namespace
 
-GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out) {
+GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out,
+                           const char** compression) {
     *out = nullptr;
     GltfDocument* doc = nullptr;
     GltfResult result = kGltfNotGltf;
@@ -746,10 +765,11 @@ GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** 
     } catch (...) {
         result = kGltfNotGltf;
     }
-    return Hand(doc, result, out);
+    return Hand(doc, result, out, compression);
 }
 
-GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) {
+GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
+                         const char** compression) {
     *out = nullptr;
     GltfDocument* doc = nullptr;
     GltfResult result;
@@ -759,13 +779,13 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) 
     } catch (...) {
         result = kGltfUnreadable;
     }
-    if (result != kGltfSuccess) return Hand(doc, result, out);
+    if (result != kGltfSuccess) return Hand(doc, result, out, compression);
     try {
         result = ParseOwnedFile(doc);
     } catch (...) {
         result = kGltfNotGltf;
     }
-    return Hand(doc, result, out);
+    return Hand(doc, result, out, compression);
 }
 
 GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPath) {

@@ -48,14 +48,20 @@ enum GltfResult : int32_t {
     kGltfNotGltf = 3,       // its content is not a glTF 2.0 document we accept
     kGltfBadBuffer = 4,     // a buffer is missing, refused, malformed or too short
 };
+// A model that requires geometry compression the library cannot decode (Draco, meshopt):
+// it would load and draw nothing. cgltf's code for an invalid document.
+constexpr GltfResult kGltfCompressionRequired = GltfResult(4);
 
 
 // Parses the file at an Android path (opened through the storage root). On success
 // *out holds a document whose buffers are still empty. Every function below takes only
-// documents made here.
-GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out);
+// documents made here. After kGltfCompressionRequired, *compression (when given) names
+// the extension ("KHR_draco_mesh_compression"; static text), else it is set to null.
+GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
+                         const char** compression = nullptr);
 // The same for the file's bytes already in memory.
-GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out);
+GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out,
+                           const char** compression = nullptr);
 // Fills the buffers of a document from GltfParseFile / GltfParseMemory; buffer files are
 // looked for in the folder of `androidPath`.
 GltfResult GltfLoadBuffers(tinygltf::Model* doc, const std::string& androidPath);
