@@ -29,6 +29,7 @@ struct LibraryMesh {
     float restMin[3] = {0, 0, 0}, restMax[3] = {0, 0, 0};  // rest positions' box, glTF axes
     bool textured = false;       // drawn with a decoded texture
     int textureWidth = 0, textureHeight = 0;
+    std::string textureName;     // the game texture's name
 };
 
 // What the library made of the file.
