@@ -33,6 +33,7 @@ constexpr float kHingeLift = 0.56f;       // the game puts a flipping part's hin
 constexpr float kPlaceTolerance = 0.01f;  // metres: an origin this near the hinge is on it
 
 const char* const kFixHint = "run ./korvex fix on the file";
+const char* const kFixFirst = "Run ./korvex fix on the file";
 
 std::string Fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* f, ...) {
@@ -252,12 +253,15 @@ bool DecodeFailed(const LibraryLoad& load, const std::string& imageName) {
 }
 
 // Node transforms: the game draws every mesh as modelled, about its own origin.
-void TransformWarnings(const GltfFile& file, const std::vector<FilePrimitive>& prims, Warnings* out) {
+void TransformWarnings(const GltfFile& file, const std::vector<FilePrimitive>& prims,
+                       const std::set<int>& quantized, Warnings* out) {
     const NodeChain chain = Chains(file);
     const json& nodes = ArrayAt(file.doc, "nodes");
     std::set<int> seen;
     for (const FilePrimitive& p : prims) {
-        if (p.node < 0 || size_t(p.node) >= nodes.size() || !seen.insert(p.node).second) continue;
+        // A quantized mesh's node scale and offset are its dequantisation, warned of as such.
+        if (p.node < 0 || size_t(p.node) >= nodes.size() || quantized.count(p.node) || !seen.insert(p.node).second)
+            continue;
         const Matrix& m = chain.world[p.node];
         const bool flip = RuleFor(p.nodeName, p.meshName).kind == kFlip;
         const double hinge[3] = {0, flip ? kHingeLift : 0, 0};
@@ -279,19 +283,20 @@ void TransformWarnings(const GltfFile& file, const std::vector<FilePrimitive>& p
                                 "%.3f): the game ignores node transforms and puts the hinge 0.56 m up the arm, at 0, "
                                 "0.56, 0. %s, or in Blender apply Rotation & Scale only and put its origin on the hinge "
                                 "at the arm's end",
-                                by.c_str(), m[12], m[13], m[14], kFixHint)});
+                                by.c_str(), m[12], m[13], m[14], kFixFirst)});
         else
             out->push_back({Label(p.nodeName),
                             Fmt("%s moves its mesh (the editor shows it at %.3f, %.3f, %.3f%s): the game ignores node "
                                 "transforms and draws the mesh as modelled. %s, or in Blender apply All Transforms "
                                 "(Object > Apply) and clear the parent with Keep Transform",
                                 by.c_str(), m[12], m[13], m[14], LinearIsIdentity(m) ? "" : ", turned or scaled",
-                                kFixHint)});
+                                kFixFirst)});
     }
 }
 
 // Attributes stored as integers where the game reads plain numbers, or compressed.
-void DataWarnings(const GltfFile& file, const std::vector<FilePrimitive>& prims, Warnings* out) {
+void DataWarnings(const GltfFile& file, const std::vector<FilePrimitive>& prims, std::set<int>* quantized,
+                  Warnings* out) {
     const json& meshes = ArrayAt(file.doc, "meshes");
     const json& accessors = ArrayAt(file.doc, "accessors");
     std::set<int> seen;
@@ -310,6 +315,7 @@ void DataWarnings(const GltfFile& file, const std::vector<FilePrimitive>& prims,
             if (a < 0 || size_t(a) >= accessors.size()) continue;
             const int type = IntAt(accessors[a], "componentType", 5126);
             if (type == 5126) continue;
+            quantized->insert(p.node);
             out->push_back({Label(p.nodeName),
                             Fmt("%s #%d has its %s quantized (%s integers, KHR_mesh_quantization): the game takes the "
                                 "numbers as they stand, without the node scale and offset that turn them back into "
@@ -549,14 +555,15 @@ std::vector<Warning> ModelWarnings(const GltfFile& file, const std::string& file
         out.push_back({"", "no meshes at all: nothing is drawn (the game reads the file again only once it changes)"});
     else if (!anyArm)
         out.push_back({"", "no arm part: nothing will move (name the arm's node with \"net\" or \"001\", the flipping part's with \"004\")"});
+    std::set<int> quantized;  // nodes whose mesh is quantized
     if (fileError.empty()) {
         ExtensionWarnings(file, &out);
-        DataWarnings(file, prims, &out);
-        TransformWarnings(file, prims, &out);
+        DataWarnings(file, prims, &quantized, &out);
+        TransformWarnings(file, prims, quantized, &out);
         SuffixWarnings(prims, &out);
     }
     HingeWarnings(load, &out);
-    if (load.across > kLargestBumper)
+    if (load.across > kLargestBumper && quantized.empty())  // quantized: said above
         out.push_back({"", Fmt("the model is %.1f m across, far larger than a bumper: likely the wrong units (the library takes metres)", load.across)});
     if (load.across >= 0 && load.across < kSmallestBumper)
         out.push_back({"", Fmt("the model is %.3f m across, far smaller than a bumper: likely the wrong units (the library takes metres)", load.across)});
