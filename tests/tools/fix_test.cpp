@@ -98,3 +98,36 @@ TEST_P(FixedModel, DrawsEveryPartWhereTheEditorShowedItWithItsNameAndKind) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fix, FixedModel, ::testing::Values("transforms", "quantized", "draco", "meshopt"));
+
+// A WebP texture under a texture transform (Blender's Mapping node), and a PNG over the
+// game's pixel limit: after fix both are drawn textured, the transform in the coordinates.
+TEST(Fix, TexturesTheGameCannotReadAreDrawnAfterwards) {
+    const std::string bytes = ReadFile(std::string(KORVEX_FIXED_MODELS) + "/textures.fixed.glb");
+    ASSERT_FALSE(bytes.empty());
+    host::Host h;
+    h.PutStorageFile(kModelPath, bytes);
+    h.Start();
+    h.game.InitGame();
+    const auto& meshes = h.Var<std::vector<GlbMesh>>("g_BumperMeshes");
+    ASSERT_EQ(meshes.size(), 2u);
+    struct Expect {
+        const char* node;
+        int width, height;
+    } expect[] = {{"body", 4, 4}, {"arm_net", 4096, 3998}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(expect[i].node);
+        EXPECT_EQ(meshes[i].node->name, expect[i].node);
+        ASSERT_NE(meshes[i].texture, nullptr);
+        const host::RasterInfo* r = h.game.Raster(reinterpret_cast<const host::Texture*>(meshes[i].texture)->raster);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->width, expect[i].width);
+        EXPECT_EQ(r->height, expect[i].height);
+    }
+    // (0, 0) (1, 0) (1, 1) (0, 1), offset (0.5, 0.25) and scaled 2x.
+    const float uv[4][2] = {{0.5f, 0.25f}, {2.5f, 0.25f}, {2.5f, 2.25f}, {0.5f, 2.25f}};
+    ASSERT_EQ(meshes[0].vertices.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(meshes[0].vertices[i].u, uv[i][0], 1e-6) << i;
+        EXPECT_NEAR(meshes[0].vertices[i].v, uv[i][1], 1e-6) << i;
+    }
+}

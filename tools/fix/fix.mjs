@@ -10,8 +10,10 @@
 //   takes its name -> dequantize -> each node's world matrix from the file's own numbers
 //   (TRS or matrix, shear kept) -> a private copy of its mesh -> baked into positions,
 //   normals and tangents (a flipping part: rotation and scale only, its origin stays its
-//   hinge) -> node transforms identity -> compression and quantization extensions removed
-//   -> one buffer, images embedded -> GLB -> the validator and inspect on the result.
+//   hinge) -> node transforms identity -> texture transforms into the texture coordinates
+//   -> WebP and AVIF as PNG, images over the game's limit scaled down -> compression,
+//   quantization and image-format extensions removed -> one buffer, images embedded -> GLB
+//   -> the validator and inspect on the result.
 //
 // Environment: KORVEX_INSPECT, the inspect program to run on the result (./korvex fix sets
 // it); without it the Khronos validator alone is run.
@@ -29,12 +31,14 @@ const { ALL_EXTENSIONS } = require('@gltf-transform/extensions');
 const { dequantize, unpartition } = require('@gltf-transform/functions');
 const draco3d = require('draco3dgltf');
 const { MeshoptDecoder } = require('meshoptimizer');
+const sharp = require('sharp');  // image decoding and encoding (WebP, AVIF, PNG, JPEG)
 
 // Where the game puts a flipping part's hinge: 0.56 m up the arm (glTF +Y, stowed).
 const HINGE = [0, 0.56, 0];
 const HINGE_TOLERANCE = 0.01;  // metres
 // Extensions whose work this tool undoes; left on the document the writer would redo it.
-const UNDONE = ['KHR_draco_mesh_compression', 'EXT_meshopt_compression', 'KHR_mesh_quantization'];
+const UNDONE = ['KHR_draco_mesh_compression', 'EXT_meshopt_compression', 'KHR_mesh_quantization',
+                'EXT_texture_webp', 'EXT_texture_avif'];
 // The library's image limit (mod/assets/limits.h).
 const MAX_IMAGE_PIXELS = 4096 * 4096;
 
@@ -201,6 +205,72 @@ function jpegSize(bytes) {
     return [0, 0];
 }
 
+// What the game cannot decode becomes PNG; what is over its limit is scaled to fit.
+async function reencodeImages(doc, notes) {
+    const side = Math.floor(Math.sqrt(MAX_IMAGE_PIXELS));
+    for (const texture of doc.getRoot().listTextures()) {
+        const image = texture.getImage();
+        const format = imageFormat(image);
+        const name = texture.getName() || texture.getURI() || 'unnamed';
+        if (format === 'KTX2') {
+            notes.push(`texture '${name}' is KTX2, which the game does not decode and this tool cannot convert: ` +
+                       `export the texture as PNG or JPEG (Blender: the glTF exporter's Images: Automatic)`);
+            continue;
+        }
+        if (!['WebP', 'AVIF', 'PNG', 'JPEG'].includes(format)) continue;
+        const [w, h] = format === 'PNG' ? pngSize(image) : format === 'JPEG' ? jpegSize(image) : [0, 0];
+        const decodable = format === 'PNG' || format === 'JPEG';
+        if (decodable && w * h <= MAX_IMAGE_PIXELS) continue;
+        let picture = sharp(Buffer.from(image), { limitInputPixels: false });
+        const meta = await picture.metadata();
+        const over = meta.width * meta.height > MAX_IMAGE_PIXELS;
+        if (over) picture = picture.resize({ width: side, height: side, fit: 'inside' });
+        const jpeg = format === 'JPEG';
+        const bytes = await (jpeg ? picture.jpeg({ quality: 92 }) : picture.png()).toBuffer({ resolveWithObject: true });
+        texture.setImage(new Uint8Array(bytes.data)).setMimeType(jpeg ? 'image/jpeg' : 'image/png');
+        if (texture.getURI()) texture.setURI(texture.getURI().replace(/\.\w+$/, jpeg ? '.jpg' : '.png'));
+        notes.push(`texture '${name}': ${format} ${meta.width} x ${meta.height}` +
+                   (over ? ` scaled to ${bytes.info.width} x ${bytes.info.height} (the game's limit is 4096 x 4096 pixels)` : '') +
+                   (decodable ? '' : `, re-encoded as PNG (the game decodes PNG and JPEG only)`));
+    }
+}
+
+// A texture transform (Blender's Mapping node, KHR_texture_transform) on the texture the
+// game draws goes into the texture coordinates, which is all the game reads.
+async function bakeTextureTransforms(doc, notes) {
+    for (const mesh of doc.getRoot().listMeshes())
+        for (const prim of mesh.listPrimitives()) {
+            const material = prim.getMaterial();
+            if (!material) continue;
+            const info = material.getBaseColorTexture() ? material.getBaseColorTextureInfo()
+                       : material.getEmissiveTexture() ? material.getEmissiveTextureInfo() : null;
+            const transform = info && info.getExtension('KHR_texture_transform');
+            const uv = prim.getAttribute('TEXCOORD_0');
+            if (!transform || !uv) continue;
+            if ((transform.getTexCoord() ?? info.getTexCoord()) !== 0) continue;
+            const [ox, oy] = transform.getOffset(), [sx, sy] = transform.getScale();
+            const c = Math.cos(transform.getRotation()), s = Math.sin(transform.getRotation());
+            const copy = uv.clone().setNormalized(false).setArray(new Float32Array(uv.getCount() * 2));
+            const el = [];
+            for (let i = 0; i < uv.getCount(); ++i) {
+                uv.getElement(i, el);
+                copy.setElement(i, [c * sx * el[0] + s * sy * el[1] + ox, -s * sx * el[0] + c * sy * el[1] + oy]);
+            }
+            prim.setAttribute('TEXCOORD_0', copy);
+            notes.push(`mesh '${mesh.getName()}': the texture transform of material '${material.getName()}' is now in its texture coordinates`);
+        }
+    for (const material of doc.getRoot().listMaterials())
+        for (const info of [material.getBaseColorTextureInfo(), material.getEmissiveTextureInfo()])
+            if (info && info.getExtension('KHR_texture_transform') &&
+                (info === material.getBaseColorTextureInfo() || !material.getBaseColorTexture()))
+                info.setExtension('KHR_texture_transform', null);
+    const root = doc.getRoot();
+    const infos = (m) => [m.getBaseColorTextureInfo(), m.getEmissiveTextureInfo(), m.getNormalTextureInfo(),
+                          m.getOcclusionTextureInfo(), m.getMetallicRoughnessTextureInfo()];
+    const stillUsed = root.listMaterials().some((m) => infos(m).some((i) => i && i.getExtension('KHR_texture_transform')));
+    if (!stillUsed) for (const ext of root.listExtensionsUsed()) if (ext.extensionName === 'KHR_texture_transform') ext.dispose();
+}
+
 // ---------------------------------------------------------------------------------------
 // The tool
 // ---------------------------------------------------------------------------------------
@@ -257,25 +327,13 @@ async function fix(input, output) {
         for (const prim of mesh.listPrimitives()) prim.dispose();
         mesh.dispose();
     }
-    for (const accessor of root.listAccessors())
-        if (accessor.listParents().every((p) => p.propertyType === PropertyType.ROOT)) accessor.dispose();
 
     for (const ext of root.listExtensionsUsed()) if (UNDONE.includes(ext.extensionName)) ext.dispose();
 
-    for (const texture of root.listTextures()) {
-        const image = texture.getImage();
-        const format = imageFormat(image);
-        const name = texture.getName() || texture.getURI() || 'unnamed';
-        if (format === 'WebP' || format === 'AVIF' || format === 'KTX2') {
-            notes.push(`texture '${name}' is ${format}, which the game does not decode and this tool does not convert: ` +
-                       `export the texture as PNG or JPEG (Blender: the glTF exporter's Images: Automatic, PNG or JPEG)`);
-        } else if (format === 'PNG' || format === 'JPEG') {
-            const [w, h] = format === 'PNG' ? pngSize(image) : jpegSize(image);
-            if (w * h > MAX_IMAGE_PIXELS)
-                notes.push(`texture '${name}' is ${w} x ${h}, over the game's 4096 x 4096 pixels: it is drawn ` +
-                           `untextured. Scale it down to 4096 x 4096 or less (Blender: Image > Resize) and export again`);
-        }
-    }
+    await bakeTextureTransforms(doc, notes);
+    await reencodeImages(doc, notes);
+    for (const accessor of root.listAccessors())
+        if (accessor.listParents().every((p) => p.propertyType === PropertyType.ROOT)) accessor.dispose();
 
     await doc.transform(unpartition());
     // Images given by URI go into the GLB's binary chunk.

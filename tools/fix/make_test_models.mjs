@@ -8,6 +8,11 @@
 //                   moved onto an unnamed child
 //   quantized.glb, draco.glb, meshopt.glb   the same through glTF Transform's quantize,
 //                   draco and meshopt (which keep world matrices as TRS: no shear there)
+//
+//   node tools/fix/make_test_models.mjs --images OUTDIR   (in the test run: one image is
+//                   over 4096 x 4096 pixels, too large to keep)
+//   textures.glb    a WebP texture moved and scaled by a texture transform, and a PNG over
+//                   the game's pixel limit
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -15,18 +20,24 @@ import { createRequire } from 'node:module';
 
 const toolsDir = path.dirname(path.dirname(fileURLToPath(import.meta.url)));
 const require = createRequire(path.join(toolsDir, 'package.json'));
-const { NodeIO } = require('@gltf-transform/core');
-const { ALL_EXTENSIONS } = require('@gltf-transform/extensions');
+const { NodeIO, Document } = require('@gltf-transform/core');
+const { ALL_EXTENSIONS, EXTTextureWebP, KHRTextureTransform } = require('@gltf-transform/extensions');
+const sharp = require('sharp');
 const { quantize, draco, meshopt } = require('@gltf-transform/functions');
 const draco3d = require('draco3dgltf');
 const { MeshoptEncoder, MeshoptDecoder } = require('meshoptimizer');
 
-const out = process.argv[2];
+const images = process.argv[2] === '--images';
+const out = process.argv[images ? 3 : 2];
 if (!out) {
-    console.error('usage: make_test_models.mjs OUTDIR');
+    console.error('usage: make_test_models.mjs [--images] OUTDIR');
     process.exit(2);
 }
 fs.mkdirSync(out, { recursive: true });
+if (images) {
+    await texturedModel(path.join(out, 'textures.glb'));
+    process.exit(0);
+}
 
 // One triangle per mesh, with normals, indexed.
 const meshes = {
@@ -115,3 +126,32 @@ for (const [file, transform] of [['quantized.glb', quantize()], ['draco.glb', dr
     fs.writeFileSync(path.join(out, file), await io.writeBinary(doc));
 }
 console.log(`wrote ${out}: transforms.glb quantized.glb draco.glb meshopt.glb`);
+
+// A quad "body" painted with a 4 x 4 red WebP, its texture offset (0.5, 0.25) and scaled 2x;
+// an "arm_net" quad painted with a 4200 x 4100 green PNG.
+async function texturedModel(file) {
+    const doc = new Document();
+    const buffer = doc.createBuffer();
+    const solid = (w, h, rgb) => sharp({ create: { width: w, height: h, channels: 3, background: rgb } });
+    const webp = await solid(4, 4, { r: 255, g: 0, b: 0 }).webp({ lossless: true }).toBuffer();
+    const png = await solid(4200, 4100, { r: 0, g: 255, b: 0 }).png({ compressionLevel: 9 }).toBuffer();
+    doc.createExtension(EXTTextureWebP).setRequired(true);
+    const transforms = doc.createExtension(KHRTextureTransform).setRequired(true);
+    const scene = doc.createScene();
+    const quad = (name, material, x) => {
+        const position = doc.createAccessor().setType('VEC3').setBuffer(buffer)
+            .setArray(new Float32Array([x, 0, 0, x + 0.1, 0, 0, x + 0.1, 0.1, 0, x, 0.1, 0]));
+        const uv = doc.createAccessor().setType('VEC2').setBuffer(buffer).setArray(new Float32Array([0, 0, 1, 0, 1, 1, 0, 1]));
+        const indices = doc.createAccessor().setType('SCALAR').setBuffer(buffer).setArray(new Uint16Array([0, 1, 2, 0, 2, 3]));
+        const prim = doc.createPrimitive().setAttribute('POSITION', position).setAttribute('TEXCOORD_0', uv)
+            .setIndices(indices).setMaterial(material);
+        scene.addChild(doc.createNode(name).setMesh(doc.createMesh(name).addPrimitive(prim)));
+    };
+    const paint = doc.createMaterial('paint').setBaseColorTexture(doc.createTexture('red').setImage(new Uint8Array(webp)).setMimeType('image/webp'));
+    paint.getBaseColorTextureInfo().setExtension('KHR_texture_transform',
+        transforms.createTransform().setOffset([0.5, 0.25]).setScale([2, 2]));
+    quad('body', paint, 0);
+    quad('arm_net', doc.createMaterial('big').setBaseColorTexture(doc.createTexture('green').setImage(new Uint8Array(png)).setMimeType('image/png')), 0.2);
+    const io = new NodeIO().registerExtensions(ALL_EXTENSIONS);
+    fs.writeFileSync(file, await io.writeBinary(doc));
+}
