@@ -44,7 +44,8 @@ using inspect::Warning;
 using nlohmann::json;
 
 constexpr const char* kModelFolder = "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/";
-constexpr int kPictureW = 480, kPictureH = 360;
+constexpr int kPictureW = 640, kPictureH = 480;
+constexpr float kCloseUpMargin = 0.1f;         // metres of the car shown about the device
 constexpr size_t kRopeVertices = 189;          // the library's rope: one batch of this shape
 constexpr size_t kRopeIndices = 960;
 constexpr float kRopeFrame = 2.6f;             // metres around the rope's middle in its pictures
@@ -378,8 +379,10 @@ int Inspect(const Options& opt, FILE* out) {
             if (pose.progress == 1.0f) lowered = DeviceExtent(s.g, false);
         }
         const host::Vec3 nose = s.g.Position(s.police);
-        frameBox.Add({nose.x - 1.0f, nose.y + 1.2f, nose.z - 0.8f});
-        frameBox.Add({nose.x + 1.0f, nose.y + 2.5f, nose.z + 0.8f});
+        // A close-up: the device fills most of the view, a hand's width of the car about it.
+        const Extent device = frameBox;
+        frameBox.Add({device.lo[0] - kCloseUpMargin, device.lo[1] - kCloseUpMargin, device.lo[2] - kCloseUpMargin});
+        frameBox.Add({device.hi[0] + kCloseUpMargin, device.hi[1] + kCloseUpMargin, device.hi[2] + kCloseUpMargin});
         const host::Vec3 centre{0.5f * (frameBox.lo[0] + frameBox.hi[0]), 0.5f * (frameBox.lo[1] + frameBox.hi[1]),
                                 0.5f * (frameBox.lo[2] + frameBox.hi[2])};
         const float radius = 0.5f * std::sqrt((frameBox.hi[0] - frameBox.lo[0]) * (frameBox.hi[0] - frameBox.lo[0]) +
