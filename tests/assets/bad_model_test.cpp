@@ -130,6 +130,9 @@ const BadCase kBadCases[] = {
      kNotGltf},
     {"nesting a thousand deep", Extras([] { return std::string(1000, '[') + std::string(1000, ']'); }),
      kNotGltf},
+    {"nesting 65 deep, one past the limit",  // the top-level object is the first level
+     Extras([] { return std::string(64, '[') + std::string(64, ']'); }),
+     kNotGltf},
     {"more than a million values",
      Extras([] {
          std::string values = "[";
@@ -145,7 +148,9 @@ const BadCase kBadCases[] = {
     {"buffer file climbing with escapes", BufferUri("sub/%2e%2e/%2E%2E/outside.bin"), kBadBuffer},
     {"buffer file by absolute path",
      BufferUri("/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/outside.bin"), kBadBuffer},
+    {"buffer file by an absolute path also found below the folder", BufferUri("/sub/inside.bin"), kBadBuffer},
     {"buffer by URL", BufferUri("http://example.invalid/korvex.bin"), kBadBuffer},
+    {"buffer by URL also found below the folder", BufferUri("file://inside.bin"), kBadBuffer},
     {"data URI too short", BufferUri("data:application/octet-stream;base64,AAAA"), kBadBuffer},
     {"data URI not base64", BufferUri("data:application/octet-stream,hello"), kBadBuffer},
     {"data URI with foreign characters",
@@ -165,6 +170,7 @@ TEST_P(BadModels, LogTheFailureAndLeaveTheModelUnloaded) {
     h.PutStorageFile("/storage/emulated/0/Android/data/com.rockstargames.gtasa/outside.bin", bin);
     h.PutStorageFile(KORVEX_FILES "/outside.bin", bin);
     h.PutStorageFile(KORVEX_FILES "/sub/inside.bin", bin);
+    h.PutStorageFile(KORVEX_FILES "/file:/inside.bin", bin);  // what "file://inside.bin" would name
     StartWithModel(h, GetParam().make());
     EXPECT_TRUE(h.Logged(GetParam().line)) << (h.LogTexts().empty() ? "" : h.LogTexts().back());
     EXPECT_EQ(log_host::Lines().back().prio, 6);
@@ -180,6 +186,38 @@ TEST_P(BadModels, LogTheFailureAndLeaveTheModelUnloaded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, BadModels, ::testing::ValuesIn(kBadCases));
+
+// Nesting up to the limit and base64 payloads of exactly the characters their bytes need
+// (no padding) are sound: the checks above must not refuse them.
+TEST(BadModel, ModelsJustInsideTheLimitsLoad) {
+    Host h;
+    StartWithModel(h, Extras([] { return std::string(63, '[') + std::string(63, ']'); })());  // 64 deep
+    EXPECT_TRUE(h.Korvex<bool>("m_bModelLoaded"));
+    // Padded out to 3n, 3n + 1 and 3n + 2 bytes, short payloads and ones long enough to be
+    // read straight from the file.
+    for (size_t extra : {0u, 1u, 2u, 300u, 301u, 302u}) {
+        SCOPED_TRACE(extra);
+        std::string bin;
+        nlohmann::json doc = GoodDoc(&bin);
+        bin.append(extra + (3 - bin.size() % 3) % 3, '\0');
+        doc["buffers"][0]["byteLength"] = bin.size();
+        static const char kAlphabet[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string text;
+        for (size_t i = 0; i < bin.size(); i += 3) {
+            uint32_t bits = uint8_t(bin[i]) << 16;
+            if (i + 1 < bin.size()) bits |= uint8_t(bin[i + 1]) << 8;
+            if (i + 2 < bin.size()) bits |= uint8_t(bin[i + 2]);
+            const size_t chars = std::min<size_t>(4, (bin.size() - i) * 4 / 3 + ((bin.size() - i) % 3 != 0));
+            for (size_t c = 0; c < chars; ++c) text += kAlphabet[(bits >> (18 - 6 * c)) & 63];
+        }
+        ASSERT_EQ(text.size(), (bin.size() * 8 + 5) / 6);
+        doc["buffers"][0]["uri"] = "data:application/octet-stream;base64," + text;
+        Host each;
+        StartWithModel(each, fixture::PackGltf(doc));
+        EXPECT_TRUE(each.Korvex<bool>("m_bModelLoaded"));
+    }
+}
 
 TEST(BadModel, AccessorRunningPastItsViewReadsDefaults) {
     std::string bin;

@@ -82,11 +82,14 @@ TEST(SnareSearch, CentreRangeIsInclusive) {
 }
 
 TEST(SnareSearch, MustHeadTheSameWay) {
-    // Forward dot products 1, cos 72 = 0.309, cos 73 = 0.292 and -1 (head-on).
+    // Forward dot products 1, cos 72 = 0.309, cos 73 = 0.292 and -1 (head-on); then a car
+    // whose forward row gives a dot product of exactly 0.3 (snared) and the float below it.
     struct Case {
         float degrees;
         bool snared;
-    } cases[] = {{0, true}, {72, true}, {-72, true}, {73, false}, {180, false}};
+        float forwardY = 0;  // when set, the car's forward row is (sqrt(1 - y^2), y, 0)
+    } cases[] = {{0, true},  {72, true}, {-72, true}, {73, false}, {180, false},
+                 {0, true, 0.3f}, {0, false, nextafterf(0.3f, 0.0f)}};
     for (const Case& c : cases) {
         Scene s;
         Vehicle* police = s.DrivePoliceCar(true);
@@ -95,6 +98,10 @@ TEST(SnareSearch, MustHeadTheSameWay) {
         spec.pos = {0.0f, 5.0f, 0.0f};
         spec.heading = c.degrees * 3.14159265f / 180.0f;
         Vehicle* car = s.g.AddVehicle(spec);
+        if (c.forwardY != 0) {
+            car->matrix->forward = {sqrtf(1.0f - c.forwardY * c.forwardY), c.forwardY, 0.0f};
+            ASSERT_EQ(Dot(s.g.Forward(police), s.g.Forward(car)), c.forwardY);
+        }
         ASSERT_EQ(Dot(s.g.Forward(police), s.g.Forward(car)) >= 0.3f, c.snared) << c.degrees;
         s.SetArmed(1.0f);
         s.g.Frame();

@@ -47,6 +47,8 @@ bool AnySnap(const Scene& s) {
 // ---------------------------------------------------------------------------------------
 TEST(Tether, FrameTimeOutOfRangeBecomesOneThirtieth) {
     const float fallback = 1.0f / 30.0f;
+    // The game's step is in fiftieths of a second; this one divides to exactly 0.0001f.
+    const float kStepOfShortest = 0.0001f * 50.0f;
     struct Case {
         float step;
         float dt;
@@ -54,6 +56,8 @@ TEST(Tether, FrameTimeOutOfRangeBecomesOneThirtieth) {
         {0.0f, fallback},   {-2.0f, fallback},  {0.004f, fallback},  // at most 0.0001 s
         {0.006f, 0.00012f}, {2.5f, 0.05f},      {25.0f, 0.5f},       // accepted, 0.5 included
         {25.5f, fallback},  {500.0f, fallback},
+        {kStepOfShortest, fallback},                           // exactly 0.0001 s: refused
+        {nextafterf(kStepOfShortest, 1.0f), 0.000100000005f},  // the next step up: accepted
     };
     for (const Case& c : cases) {
         Scene s;

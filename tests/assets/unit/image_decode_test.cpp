@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "assets/image_decode.h"
+#include "assets/limits.h"
 #include "support/fault_inputs.h"
 #include "support/image_writer.h"
 
@@ -191,5 +193,59 @@ TEST(Images, PngChunkLongerThanTheFileTakesNoMemory) {
     ASSERT_EQ(getrusage(RUSAGE_SELF, &after), 0);
     // ru_maxrss is the peak in KiB.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024);
+}
+
+// A black 1-bit grey PNG of any size, its data in stored deflate blocks: a few hundred bytes
+// of file per 4096 pixels, so images at the pixel limit cost the test little.
+std::string OneBitPng(uint32_t width, uint32_t height) {
+    auto be32 = [](std::string& s, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) s += char((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& png, const char* type, const std::string& data) {
+        be32(png, uint32_t(data.size()));
+        png += type + data;
+        be32(png, 0);  // the CRC is not checked
+    };
+    std::string ihdr;
+    be32(ihdr, width);
+    be32(ihdr, height);
+    ihdr += std::string("\x01\x00\x00\x00\x00", 5);  // 1-bit grey, no interlace
+    const std::string raw(size_t(height) * (1 + (width + 7) / 8), '\0');  // filter 0, black
+    std::string z("\x78\x01", 2);
+    for (size_t at = 0; at < raw.size(); at += 65535) {
+        const uint16_t n = uint16_t(std::min<size_t>(65535, raw.size() - at));
+        z += char(at + n == raw.size());
+        z += char(n & 0xFF), z += char(n >> 8), z += char(~n & 0xFF), z += char((~n >> 8) & 0xFF);
+        z.append(raw, at, n);
+    }
+    uint32_t a = 1, b = 0;  // Adler-32 of the zeros
+    for (size_t i = 0; i < raw.size(); ++i) b = (b + a) % 65521;
+    be32(z, (b << 16) | a);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+TEST(Images, PixelLimitIsInclusive) {
+    static_assert(kMaxImagePixels == 4096 * 4096, "the rows below sit at the limit");
+    const struct {
+        uint32_t width, height;
+        bool decodes;
+    } cases[] = {{4096, 4096, true}, {4097, 4096, false}, {4096, 4097, false}, {1, 4096 * 4096 + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string png = OneBitPng(c.width, c.height);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(png.data());
+        int w = 0, h = 0;
+        uint8_t* p = DecodeImageMemory(bytes, png.size(), ImageTypes::PngJpeg, &w, &h);
+        EXPECT_EQ(p != nullptr, c.decodes);
+        if (p) {
+            EXPECT_EQ(int64_t(w) * h, kMaxImagePixels);
+            EXPECT_EQ(p[4 * (size_t(w) * h - 1) + 3], 255);  // the last pixel, opaque
+            FreeImage(p);
+        }
+    }
 }
 

@@ -91,7 +91,8 @@ TEST_F(ConfigTest, BoolsReadTheLeadingIntegerOrTrueAndFalse) {
         bool expected;
     } cases[] = {{"0.7", false}, {"2", true},     {"1", true},      {"0", false},
                  {"-3", true},   {"true", true},  {"TRUE", true},   {"False", false},
-                 {"yes", false}, {"truly", false}, {"true 1", false}, {"1 true", true}};
+                 {"yes", false}, {"truly", false}, {"true 1", false}, {"1 true", true},
+                 {"4294967296", true}, {"-4294967296", true}};  // clamped, not wrapped to 0
     for (const auto& t : cases) {
         WriteFile(std::string("[S]\nb = ") + t.stored + "\n");
         Config c("Test");
