@@ -31,8 +31,12 @@ struct Counters {
     int findLibraryHandle = 0;
     int findLibraryBase = 0;
     std::vector<std::string> symbolLookups;  // every FindSymbol name, in order
+    // The library lookups in order: "FindLibraryHandle", "FindLibraryBase", "FindSymbol
+    // <name>", with the harness's marks ("OnModLoad") between them.
+    std::vector<std::string> sequence;
 };
 const Counters& Calls();
+void MarkCalls(const std::string& mark);  // a mark in Calls().sequence
 void* GameHandle();  // what FindLibraryHandle("libGTASA.so") answers
 
 // ---- the config service ---------------------------------------------------------------

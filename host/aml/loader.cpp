@@ -55,10 +55,12 @@ class Loader final : public host::LoaderInterface {
 public:
     uintptr_t FindLibraryBase(const char* library) override {
         S().counters.findLibraryBase++;
+        S().counters.sequence.push_back("FindLibraryBase");
         return IsGame(library) ? S().imageBase : 0;
     }
     uintptr_t FindSymbol(void* handle, const char* symbol) override {
         S().counters.symbolLookups.push_back(symbol ? symbol : "");
+        S().counters.sequence.push_back(std::string("FindSymbol ") + (symbol ? symbol : ""));
         if (handle != &g_gameHandleToken || !symbol) return 0;
         auto it = S().symbols.find(symbol);
         return it == S().symbols.end() ? 0 : it->second;
@@ -76,6 +78,7 @@ public:
     }
     void* FindLibraryHandle(const char* library) override {
         S().counters.findLibraryHandle++;
+        S().counters.sequence.push_back("FindLibraryHandle");
         return IsGame(library) ? &g_gameHandleToken : nullptr;
     }
     bool InstallKind3Hook(uintptr_t target, void* replacement, void** original) override {
@@ -118,6 +121,7 @@ void RemoveSymbol(const std::string& name) { S().symbols.erase(name); }
 void AddHookPoint(uintptr_t target, void** current) { S().hookPoints[target] = {current}; }
 const std::vector<InstallRecord>& Installs() { return S().installs; }
 const Counters& Calls() { return S().counters; }
+void MarkCalls(const std::string& mark) { S().counters.sequence.push_back(mark); }
 void* GameHandle() { return &g_gameHandleToken; }
 
 }  // namespace aml_host

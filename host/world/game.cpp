@@ -175,7 +175,9 @@ Vehicle* Game::AddVehicleAt(int slot, const VehicleSpec& spec) {
     if (slot < 0 || slot >= kPoolSlots) return nullptr;
     Vehicle* v = reinterpret_cast<Vehicle*>(poolBytes_.data() + size_t(slot) * kVehicleSlotBytes);
     memset(v, 0, sizeof *v);
-    poolFlags_[slot] = 1;
+    // As the game's pool: the top bit marks a free slot, the low seven bits count the
+    // slot's uses (modulo 128), so a slot taken again reads differently.
+    poolFlags_[slot] = static_cast<int8_t>((poolFlags_[slot] + 1) & 0x7F);
     VehicleExtra& extra = extras_[slot];
     extra = VehicleExtra{};
     extra.col = spec.col;
@@ -196,7 +198,7 @@ Vehicle* Game::AddVehicleAt(int slot, const VehicleSpec& spec) {
 void Game::RemoveVehicle(Vehicle* v) {
     int slot = SlotOf(v);
     if (slot < 0) return;
-    poolFlags_[slot] = static_cast<int8_t>(0x80);
+    poolFlags_[slot] = static_cast<int8_t>(poolFlags_[slot] | 0x80);
     memset(v, kFreedByte, sizeof *v);
 }
 

@@ -95,6 +95,7 @@ void Host::Start() {
     if (!getModInfo || !needGame || !onModLoad) Fail("the mod lacks an entry point");
     modInfo_ = getModInfo();
     requiredGame_ = needGame() ? needGame() : "";
+    aml_host::MarkCalls("OnModLoad");
     onModLoad();
 }
 

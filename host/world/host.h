@@ -115,6 +115,7 @@ public:
     void RemoveVehicle(Vehicle* v);  // frees the slot and scrubs its bytes with kFreedByte
     static constexpr uint8_t kFreedByte = 0xDD;
     bool FreedSlotTouched(int slot) const;  // a byte of a freed slot changed since
+    int8_t SlotFlags(int slot) const { return poolFlags_[slot]; }  // top bit: free; low 7: uses
     Vehicle* VehicleInSlot(int slot);
     int SlotOf(const Vehicle* v) const;
     VehicleExtra& Extra(const Vehicle* v);

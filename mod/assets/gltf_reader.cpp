@@ -39,6 +39,8 @@
 #include "assets/gltf_reader.h"
 
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 // tinygltf's writer needs <fstream> even without file access.
@@ -89,6 +91,7 @@ struct GltfDocument : tinygltf::Model {
 constexpr const char* kPlaceholderBuffer = "data:application/octet-stream;base64,AA==";
 constexpr const char* kPlaceholderImage = "korvex-image-placeholder";
 
+constexpr size_t kGlbHeaderBytes = 12;         // magic, version, length
 constexpr uint32_t kGlbMagic = 0x46546C67;      // "glTF"
 constexpr uint32_t kGlbChunkJson = 0x4E4F534A;  // "JSON"
 constexpr uint32_t kGlbChunkBin = 0x004E4942;   // "BIN\0"
@@ -100,40 +103,43 @@ uint32_t Le32(const uint8_t* p) {
 // ---------------------------------------------------------------------------------------
 // File and container
 // ---------------------------------------------------------------------------------------
+// The whole file: file not found, I/O error (it opens but cannot be read whole), or
+// invalid glTF for a file over our size limit.
 GltfResult ReadWholeFile(const std::string& androidPath, std::vector<uint8_t>* out) {
-    FILE* f = StorageOpen(androidPath, "rb");
+    StorageFile f{StorageOpen(androidPath, "rb")};
     if (!f) return kGltfFileNotFound;
-    GltfResult result = kGltfUnreadable;
     long size = -1;
-    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
-    if (size >= 0 && uint64_t(size) <= kGltfMaxFileBytes && fseek(f, 0, SEEK_SET) == 0) {
-        out->resize(size_t(size));
-        if (size == 0 || fread(out->data(), 1, size_t(size), f) == size_t(size))
-            result = kGltfSuccess;
-    }
-    fclose(f);
-    return result;
+    if (fseek(f.get(), 0, SEEK_END) == 0) size = ftell(f.get());
+    if (size < 0 || fseek(f.get(), 0, SEEK_SET) != 0) return kGltfIoError;
+    if (uint64_t(size) > kGltfMaxFileBytes) return kGltfInvalidGltf;
+    out->resize(size_t(size));
+    if (size != 0 && fread(out->data(), 1, size_t(size), f.get()) != size_t(size)) return kGltfIoError;
+    return kGltfSuccess;
 }
 
-// The JSON chunk of a GLB in the document's file, and where its binary chunk lies; false
-// when the container is broken.
-bool SplitGlb(GltfDocument* doc, size_t* jsonOffset, size_t* jsonSize) {
+// Splits a GLB held in the document's file into its JSON chunk and, when there is one,
+// its binary chunk (left in place), with cgltf's codes for a broken container.
+GltfResult SplitGlb(GltfDocument* doc, size_t* jsonOffset, size_t* jsonSize) {
     const uint8_t* bytes = doc->file.data();
     const size_t size = doc->file.size();
-    if (size < 20 || Le32(bytes + 4) != 2) return false;
+    const uint32_t version = Le32(bytes + 4);
+    if (version != 2) return version < 2 ? kGltfLegacyGltf : kGltfUnknownFormat;
+    if (size < 20) return kGltfDataTooShort;
     const uint64_t jsonLength = Le32(bytes + 12);
-    if (Le32(bytes + 16) != kGlbChunkJson || 20 + jsonLength > size) return false;
+    if (20 + jsonLength > size) return kGltfDataTooShort;
+    if (Le32(bytes + 16) != kGlbChunkJson) return kGltfUnknownFormat;
     *jsonOffset = 20;
     *jsonSize = size_t(jsonLength);
     const uint64_t rest = 20 + jsonLength;
     if (rest + 8 <= size) {
         const uint64_t binLength = Le32(bytes + rest);
-        if (Le32(bytes + rest + 4) != kGlbChunkBin || rest + 8 + binLength > size) return false;
+        if (rest + 8 + binLength > size) return kGltfDataTooShort;
+        if (Le32(bytes + rest + 4) != kGlbChunkBin) return kGltfUnknownFormat;
         doc->binOffset = size_t(rest + 8);
         doc->binSize = size_t(binLength);
         doc->hasBin = true;
     }
-    return true;
+    return kGltfSuccess;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -454,7 +460,8 @@ GltfResult ParseJson(size_t offset, size_t size, GltfDocument* doc) {
     while (size > 0 && (text[size - 1] == 0 || text[size - 1] == ' ' || text[size - 1] == '\n' ||
                         text[size - 1] == '\r' || text[size - 1] == '\t'))
         --size;
-    if (!ScanJson(text, size, offset, &doc->lifted)) return kGltfNotGltf;
+    // Past our nesting or value limit: a refusal of ours, so invalid glTF.
+    if (!ScanJson(text, size, offset, &doc->lifted)) return kGltfInvalidGltf;
     ojson root;
     if (doc->lifted.empty()) {
         root = ojson::parse(text, text + size, nullptr, false);
@@ -462,20 +469,21 @@ GltfResult ParseJson(size_t offset, size_t size, GltfDocument* doc) {
         const std::string marked = MarkedText(doc->file.data(), offset, size, doc->lifted);
         root = ojson::parse(marked.begin(), marked.end(), nullptr, false);
     }
-    if (root.is_discarded()) return kGltfNotGltf;
+    if (root.is_discarded()) return kGltfInvalidJson;
+    // From here on the text is JSON: whatever is refused is invalid glTF.
     Sources sources;
-    if (!PrepareJson(root, doc, &sources)) return kGltfNotGltf;
+    if (!PrepareJson(root, doc, &sources)) return kGltfInvalidGltf;
     std::string prepared = root.dump();
     if (prepared.size() < 4) prepared.resize(4, ' ');  // tinygltf wants at least 4 bytes
-    if (prepared.size() > 0xFFFFFFFFu) return kGltfNotGltf;
+    if (prepared.size() > 0xFFFFFFFFu) return kGltfInvalidGltf;
 
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(IgnoreImage, nullptr);
     std::string err, warn;
     if (!loader.LoadASCIIFromString(doc, &err, &warn, prepared.data(),
                                     unsigned(prepared.size()), "", tinygltf::NO_REQUIRE))
-        return kGltfNotGltf;
-    if (!RestoreSources(doc, sources) || !CheckReferences(*doc)) return kGltfNotGltf;
+        return kGltfInvalidGltf;
+    if (!RestoreSources(doc, sources) || !CheckReferences(*doc)) return kGltfInvalidGltf;
     return kGltfSuccess;
 }
 
@@ -535,18 +543,18 @@ bool InsideModelFolder(const std::string& relative) {
     return true;
 }
 
-bool ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<uint8_t>* out) {
-    FILE* f = StorageOpen(androidPath, "rb");
-    if (!f) return false;
-    bool ok = false;
+// The first `size` bytes of a buffer file: file not found, or an I/O error when it is
+// shorter or cannot be read.
+GltfResult ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<uint8_t>* out) {
+    StorageFile f{StorageOpen(androidPath, "rb")};
+    if (!f) return kGltfFileNotFound;
     long fileSize = -1;
-    if (fseek(f, 0, SEEK_END) == 0) fileSize = ftell(f);
-    if (fileSize >= 0 && uint64_t(fileSize) >= size && fseek(f, 0, SEEK_SET) == 0) {
-        out->resize(size_t(size));
-        ok = size == 0 || fread(out->data(), 1, size_t(size), f) == size_t(size);
-    }
-    fclose(f);
-    return ok;
+    if (fseek(f.get(), 0, SEEK_END) == 0) fileSize = ftell(f.get());
+    if (fileSize < 0 || uint64_t(fileSize) < size || fseek(f.get(), 0, SEEK_SET) != 0)
+        return kGltfIoError;
+    out->resize(size_t(size));
+    if (size != 0 && fread(out->data(), 1, size_t(size), f.get()) != size_t(size)) return kGltfIoError;
+    return kGltfSuccess;
 }
 
 // The payload a marker (see ScanJson) stands for, or null when `text` is not one of ours.
@@ -561,45 +569,47 @@ const LiftedPayload* MarkedPayload(const GltfDocument& doc, const std::string& t
 }
 
 // Fills doc->bufferBytes[i]. `budget`: the bytes all buffers of the model may still take
-// (several buffers may name one large file).
-bool LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, uint64_t* budget) {
+// (several buffers may name one large file). Our own refusals (the budget, a path leaving
+// the model's folder) are invalid glTF; the rest are cgltf's codes for the same fault.
+GltfResult LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, uint64_t* budget) {
     const BufferSource& src = doc->sources[i];
     std::vector<uint8_t>& data = doc->buffers[i].data;
     Bytes& bytes = doc->bufferBytes[i];
     const bool fromBin = i == 0 && !src.hasUri && doc->hasBin;
     if (fromBin || src.hasUri) {
-        if (src.byteLength > *budget) return false;
+        if (src.byteLength > *budget) return kGltfInvalidGltf;
         *budget -= src.byteLength;
     }
     if (fromBin) {
-        if (doc->binSize < src.byteLength) return false;
+        if (doc->binSize < src.byteLength) return kGltfDataTooShort;
         bytes = {doc->file.data() + doc->binOffset, size_t(src.byteLength)};
-        return true;
+        return kGltfSuccess;
     }
-    if (!src.hasUri) return true;  // no data: reads from it yield nothing
+    if (!src.hasUri) return kGltfSuccess;  // no data: reads from it yield nothing
     const std::string& uri = src.uri;
-    bool loaded = false;
     if (uri.compare(0, 5, "data:") == 0) {
         const size_t comma = uri.find(',');
         if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0)
-            return false;
+            return kGltfUnknownFormat;
+        bool decoded;
         if (const LiftedPayload* payload = MarkedPayload(*doc, uri, comma + 1))
-            loaded = DecodeBase64(doc->file.data() + payload->offset, payload->size,
-                                  src.byteLength, &data);
+            decoded = DecodeBase64(doc->file.data() + payload->offset, payload->size,
+                                   src.byteLength, &data);
         else
-            loaded = DecodeBase64(reinterpret_cast<const uint8_t*>(uri.data()) + comma + 1,
-                                  uri.size() - comma - 1, src.byteLength, &data);
-        if (loaded) bytes = {data.data(), data.size()};
-        return loaded;
+            decoded = DecodeBase64(reinterpret_cast<const uint8_t*>(uri.data()) + comma + 1,
+                                   uri.size() - comma - 1, src.byteLength, &data);
+        if (!decoded) return kGltfIoError;  // too short, or a character outside base64
+        bytes = {data.data(), data.size()};
+        return kGltfSuccess;
     }
-    if (uri.find("://") != std::string::npos) return false;
+    if (uri.find("://") != std::string::npos) return kGltfUnknownFormat;
     const std::string relative = GltfPercentDecode(uri);
-    if (!InsideModelFolder(relative)) return false;
+    if (!InsideModelFolder(relative)) return kGltfInvalidGltf;
     const size_t slash = modelPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
-    loaded = ReadBufferFile(folder + relative, src.byteLength, &data);
-    if (loaded) bytes = {data.data(), data.size()};
-    return loaded;
+    const GltfResult read = ReadBufferFile(folder + relative, src.byteLength, &data);
+    if (read == kGltfSuccess) bytes = {data.data(), data.size()};
+    return read;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -718,11 +728,14 @@ ResolvedAccessor ResolveAccessor(const tinygltf::Model& doc, const tinygltf::Acc
 namespace {
 
 // Parses the file the document holds: a GLB (its binary chunk left in place) or JSON text.
+// Anything shorter than a GLB header is too short, whatever its kind.
 GltfResult ParseOwnedFile(GltfDocument* doc) {
+    if (doc->file.size() < kGlbHeaderBytes) return kGltfDataTooShort;
     size_t jsonOffset = 0, jsonSize = doc->file.size();
-    if (doc->file.size() >= 4 && Le32(doc->file.data()) == kGlbMagic &&
-        !SplitGlb(doc, &jsonOffset, &jsonSize))
-        return kGltfNotGltf;
+    if (Le32(doc->file.data()) == kGlbMagic) {
+        const GltfResult split = SplitGlb(doc, &jsonOffset, &jsonSize);
+        if (split != kGltfSuccess) return split;
+    }
     const GltfResult result = ParseJson(jsonOffset, jsonSize, doc);
     if (result == kGltfSuccess) doc->bufferBytes.assign(doc->buffers.size(), Bytes{});
     return result;
@@ -744,11 +757,25 @@ const char* RequiredCompression(const tinygltf::Model& m) {
 GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out,
                 const char** compression) {
     const char* refused = result == kGltfSuccess ? RequiredCompression(*doc) : nullptr;
-    if (refused) result = kGltfCompressionRequired;
+    if (refused) result = kGltfInvalidGltf;
     if (compression) *compression = refused;
     if (result == kGltfSuccess) *out = doc;
     else delete doc;
     return result;
+}
+
+// What an exception out of a step means: an allocation that failed (or a size no
+// allocation can take) is out of memory; anything else is `otherwise`.
+GltfResult Caught(GltfResult otherwise) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kGltfOutOfMemory;
+    } catch (const std::length_error&) {
+        return kGltfOutOfMemory;
+    } catch (...) {
+        return otherwise;
+    }
 }
 
 }  // namespace
@@ -757,13 +784,13 @@ GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** 
                            const char** compression) {
     *out = nullptr;
     GltfDocument* doc = nullptr;
-    GltfResult result = kGltfNotGltf;
+    GltfResult result;
     try {
         doc = new GltfDocument();
         doc->file.assign(bytes, bytes + size);
         result = ParseOwnedFile(doc);
     } catch (...) {
-        result = kGltfNotGltf;
+        result = Caught(kGltfInvalidGltf);
     }
     return Hand(doc, result, out, compression);
 }
@@ -777,13 +804,13 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
         doc = new GltfDocument();
         result = ReadWholeFile(androidPath, &doc->file);
     } catch (...) {
-        result = kGltfUnreadable;
+        result = Caught(kGltfIoError);
     }
     if (result != kGltfSuccess) return Hand(doc, result, out, compression);
     try {
         result = ParseOwnedFile(doc);
     } catch (...) {
-        result = kGltfNotGltf;
+        result = Caught(kGltfInvalidGltf);
     }
     return Hand(doc, result, out, compression);
 }
@@ -792,8 +819,10 @@ GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPat
     GltfDocument* doc = static_cast<GltfDocument*>(model);
     try {
         uint64_t budget = kGltfMaxFileBytes;
-        for (size_t i = 0; i < doc->buffers.size(); ++i)
-            if (!LoadOneBuffer(doc, i, androidPath, &budget)) return kGltfBadBuffer;
+        for (size_t i = 0; i < doc->buffers.size(); ++i) {
+            const GltfResult result = LoadOneBuffer(doc, i, androidPath, &budget);
+            if (result != kGltfSuccess) return result;
+        }
         // The file's bytes stay only where a buffer is read from them in place.
         const bool binUsed = !doc->bufferBytes.empty() && doc->hasBin && doc->bufferBytes[0].data &&
                              doc->bufferBytes[0].data == doc->file.data() + doc->binOffset;
@@ -803,7 +832,7 @@ GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPat
             doc->hasBin = false;
         }
     } catch (...) {
-        return kGltfBadBuffer;
+        return Caught(kGltfInvalidGltf);
     }
     return kGltfSuccess;
 }

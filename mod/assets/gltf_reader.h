@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/gltf_result.h"
 #include "assets/limits.h"
 
 namespace tinygltf {
@@ -40,23 +41,12 @@ inline std::string GltfPercentDecode(const std::string& uri) {
     return out;
 }
 
-// Result codes of the reader, shown in the load failure messages.
-enum GltfResult : int32_t {
-    kGltfSuccess = 0,
-    kGltfFileNotFound = 1,  // the file does not open
-    kGltfUnreadable = 2,    // it opens but cannot be read whole (or is over kGltfMaxFileBytes)
-    kGltfNotGltf = 3,       // its content is not a glTF 2.0 document we accept
-    kGltfBadBuffer = 4,     // a buffer is missing, refused, malformed or too short
-};
-// A model that requires geometry compression the library cannot decode (Draco, meshopt):
-// it would load and draw nothing. cgltf's code for an invalid document.
-constexpr GltfResult kGltfCompressionRequired = GltfResult(4);
-
-
 // Parses the file at an Android path (opened through the storage root). On success
 // *out holds a document whose buffers are still empty. Every function below takes only
-// documents made here. After kGltfCompressionRequired, *compression (when given) names
-// the extension ("KHR_draco_mesh_compression"; static text), else it is set to null.
+// documents made here. A model that requires geometry compression the library cannot
+// decode (Draco, meshopt) would load and draw nothing: it is refused as invalid glTF, and
+// *compression (when given) names the extension ("KHR_draco_mesh_compression"; static
+// text); otherwise it is set to null.
 GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
                          const char** compression = nullptr);
 // The same for the file's bytes already in memory.

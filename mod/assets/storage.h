@@ -4,6 +4,7 @@
 // Only the opening is redirected: messages keep the Android path.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 constexpr const char* kStoragePrefix = "/storage/emulated/0";
@@ -13,6 +14,13 @@ std::string StorageOpenPath(const std::string& androidPath);
 // Opens a file for reading ("rb"); null when it does not open or is not a regular file
 // (a FIFO, a device, a directory), which is refused without waiting on it.
 FILE* StorageOpen(const std::string& androidPath, const char* mode);
+
+// An open file that is closed when it goes, on every path out (an allocation that throws
+// in the middle of a read included).
+struct StorageFileCloser {
+    void operator()(FILE* f) const { fclose(f); }
+};
+using StorageFile = std::unique_ptr<FILE, StorageFileCloser>;
 
 // Size and modification time of a file: a file that keeps them is taken as unchanged.
 struct StorageStamp {

@@ -28,10 +28,7 @@ RwTexture* TextureManager::LoadTexture(std::string path, std::string name) {
 
     int width = 0, height = 0;
     uint8_t* pixels = nullptr;
-    if (FILE* f = StorageOpen(path, "rb")) {
-        pixels = DecodeImageFile(f, &width, &height);
-        fclose(f);
-    }
+    if (StorageFile f{StorageOpen(path, "rb")}) pixels = DecodeImageFile(f.get(), &width, &height);
     if (!pixels) {
         logger->Error("TextureManager: Failed to load image %s", path.c_str());
         return nullptr;

@@ -13,12 +13,12 @@ void* g_hMainGameLibrary = nullptr;
 uintptr_t g_pMainGameAddress = 0;
 
 void* GameHandle() {
-    if (!g_hMainGameLibrary) g_hMainGameLibrary = aml->FindLibraryHandle("libGTASA.so");
+    if (!g_hMainGameLibrary) g_hMainGameLibrary = aml->FindLibraryHandle(kGameLibrary);
     return g_hMainGameLibrary;
 }
 
 uintptr_t GameBase() {
-    if (!g_pMainGameAddress) g_pMainGameAddress = aml->FindLibraryBase("libGTASA.so");
+    if (!g_pMainGameAddress) g_pMainGameAddress = aml->FindLibraryBase(kGameLibrary);
     return g_pMainGameAddress;
 }
 

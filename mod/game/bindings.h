@@ -10,12 +10,15 @@
 #include "game/host_calls.h"
 #include "game/host_types.h"
 
-// Shared caches of the game library's handle and load base.
+constexpr const char* kGameLibrary = "libGTASA.so";
+
+// The binding layer's caches of the game library's handle and load base, each filled by
+// its first use (the first binding at library load; the first value proxy or slot event).
 extern void* g_hMainGameLibrary;
 extern uintptr_t g_pMainGameAddress;
 
-void* GameHandle();     // g_hMainGameLibrary, asked of the loader once
-uintptr_t GameBase();   // g_pMainGameAddress, asked of the loader once
+void* GameHandle();     // g_hMainGameLibrary, asked of the loader while it is null
+uintptr_t GameBase();   // g_pMainGameAddress, asked of the loader while it is 0
 
 // Free-function bindings (the member-function ones sit on their classes in host_types.h).
 extern uint32_t (*OS_ScreenGetWidth)();

@@ -58,9 +58,14 @@ void ApplyChoiceValue(const SettingRow& row, int value) {
     FollowUp(row);
 }
 
+// A stored value outside the slider's range starts the slider at the nearer end (one that
+// is not a number at the lower end), never rounded past what an int holds.
 int TabValue(const SettingRow& row) {
     if (row.boolField) return *row.boolField ? 1 : 0;
-    return static_cast<int>(std::lround(*row.floatField * row.steps));
+    const float scaled = *row.floatField * row.steps;
+    if (!(scaled >= static_cast<float>(row.min))) return row.min;
+    if (scaled > static_cast<float>(row.max)) return row.max;
+    return static_cast<int>(std::lround(scaled));
 }
 
 #pragma GCC diagnostic push

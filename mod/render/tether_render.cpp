@@ -107,7 +107,7 @@ void KorvexSystem::RenderTether() {
     const CVector W = GetSuspectWheelWorldPos(m_pSuspectVeh, m_nSnaredWheel);
     const CVector AW = W - A;
     const float d = std::sqrt(Dot(AW, AW));
-    if (d < kShortestRope) return;
+    if (!(d >= kShortestRope) || !std::isfinite(d)) return;  // also a length that is no number
 
     // Sag and floor.
     const float sag = d < m_fRestLength ? kSlackSagFactor * (m_fRestLength - d) : kTautSag;

@@ -61,8 +61,9 @@ extern "C" __attribute__((visibility("default"))) void OnModLoad() {
     logger->SetTag("PoliceKorvex");
     logger->Info("Police Korvex Bumper mod loading...");
 
-    void* handle = GameHandle();
-    const uintptr_t base = GameBase();
+    // Asked here, every start: the binding layer keeps its own caches for its own needs.
+    void* handle = aml->FindLibraryHandle(kGameLibrary);
+    const uintptr_t base = aml->FindLibraryBase(kGameLibrary);
     KorvexSystem::Init(handle, static_cast<unsigned int>(base));
 
     BindDeviceSettings();

@@ -4,7 +4,7 @@
 //     -> preconditions (pool, mounted, arm at least half lowered)
 //     -> each used slot: identity, status, health, kind, centre range, heading  (cheap first)
 //        -> wheels 1 and 3 (collision model, two square roots)
-//     -> snare: fields, SNARED, tyre burst (kind 0), log
+//     -> snare: fields, SNARED, the slot's flag byte remembered, tyre burst (kind 0), log
 //
 // Runs once per frame while ACTIVE; allocates nothing.
 #include "game/korvex_system.h"
@@ -47,6 +47,7 @@ bool KorvexSystem::TrySnareSuspect(CVehicle* police) {
     float best = m_fSnareRadius;
     int32_t bestWheel = 1;
     CVehicle* bestVehicle = nullptr;
+    int8_t bestFlags = 0;
 
     for (int32_t i = 0; i < pool->size; ++i) {
         if (pool->flags[i] < 0) continue;
@@ -68,6 +69,7 @@ bool KorvexSystem::TrySnareSuspect(CVehicle* police) {
             best = d;
             bestWheel = wheel;
             bestVehicle = v;
+            bestFlags = pool->flags[i];
         }
     }
     if (!bestVehicle) return false;
@@ -76,6 +78,7 @@ bool KorvexSystem::TrySnareSuspect(CVehicle* police) {
     m_pSuspectVeh = bestVehicle;
     m_nSnaredWheel = bestWheel;
     m_State = SNARED;
+    RememberSuspectSlot(bestVehicle, bestFlags);
 
     if (m_bBurstTyre && bestVehicle->kind == 0) BurstTyre(bestVehicle, m_nSnaredWheel);
 

@@ -21,7 +21,14 @@ inline CVehicle* PoolSlot(const CPool* pool, int32_t i) {
 
 // Whether a and b sit in used slots of the pool, in one walk (null is never there). A
 // vehicle the game has freed is not there, and its bytes must not be read any more.
-void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn);
+// *bFlags: the flag byte of b's slot when b is there.
+void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn, int8_t* bFlags);
+
+// The snared vehicle's slot as the snare found it. The game's pool counts each use of a
+// slot in the low seven bits of its flag byte, so a vehicle that left and another that
+// took its slot before the next frame show as a changed byte.
+void RememberSuspectSlot(const CVehicle* suspect, int8_t flags);
+void ForgetSuspectSlot();
 
 // A vehicle's collision model; a null binding counts as a vehicle without one.
 inline const CColModel* ColModelOf(CVehicle* v) {

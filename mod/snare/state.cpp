@@ -6,6 +6,7 @@
 #include "game/korvex_system.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
+#include "snare/snare_world.h"  // the snared vehicle's slot
 
 // ---------------------------------------------------------------------------------------
 // Fields
@@ -89,6 +90,7 @@ void KorvexSystem::OnGameReset() {
     g_bClickPending = false;
     m_pPoliceVeh = nullptr;
     m_pSuspectVeh = nullptr;
+    ForgetSuspectSlot();
     m_nSnaredWheel = 1;
     m_fDeployProgress = 0.0f;
     m_bBumperAttached = m_bAlwaysMounted;

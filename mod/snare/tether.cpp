@@ -5,13 +5,15 @@
 //     -> RetryKorvexModel()                 until the model is loaded, once a second
 //     -> RunPendingSingleClick()            once the double-click window has run out
 //     -> AnimateArm(dt) -> ApplyDeployPose  towards 1 (ACTIVE, SNARED) or 0 (STOWED)
-//     -> TrackCarrier()                     carrier and snared vehicle still in the pool?
+//     -> TrackCarrier()                     carrier and snared vehicle still in their slots?
 //     -> player's vehicle                   may become the carrier
-//     -> RopeStep(C) | TrySnareSuspect(C)
+//     -> RopeStep(C) | TrySnareSuspect(C)    a length or force not finite snaps the rope
 //   ReleaseTether()                         back to STOWED; the arm folds up on its own
 //
 // Forces and speed changes act once per frame; only the arm is scaled by the frame time.
 // Nothing here allocates.
+#include <cmath>
+
 #include "assets/glb_mesh.h"  // ApplyDeployPose
 #include "game/korvex_system.h"
 #include "shell/logger.h"
@@ -30,6 +32,21 @@ constexpr float kCarrierShare = 0.35f;        // of the rope force, on the carri
 constexpr float kSeparationCut = 0.35f;       // of the separating speed, removed per frame
 constexpr float kSnaredDrag = 0.965f;         // snared vehicle's speed factor per frame
 
+// The snared vehicle's slot (see RememberSuspectSlot). A snared vehicle set by other
+// means than the snare (a host writing the device's state) is taken with its slot's byte
+// as the first frame finds it.
+struct SuspectSlot {
+    const CVehicle* vehicle = nullptr;
+    int8_t flags = 0;
+};
+SuspectSlot g_suspectSlot;
+
+// Whether the snared vehicle's slot still holds the vehicle that was snared.
+bool SameSuspectSlot(const CVehicle* suspect, int8_t flags) {
+    if (g_suspectSlot.vehicle != suspect) RememberSuspectSlot(suspect, flags);
+    return g_suspectSlot.flags == flags;
+}
+
 float FrameTime() {
     float dt = CTimer::ValueProxy_ms_fTimeStep::Get() / kStepsPerSecond;
     if (dt > kLongestFrame || dt <= kShortestFrame) dt = kFallbackFrame;
@@ -40,12 +57,14 @@ void AnimateArm(float dt) {
     const float target = KorvexSystem::m_State == STOWED ? 0.0f : 1.0f;
     const float speed = KorvexSystem::m_fDeploySpeed;
     float p = KorvexSystem::m_fDeployProgress;
+    // Progress stays within 0 to 1 whatever the speed (a negative one moves the arm the
+    // other way until it stops at an end; one that is not a number gives an end).
     if (p < target) {
         const float next = p + dt * speed;
-        p = next < 1.0f ? next : 1.0f;
+        p = next < 1.0f ? (next > 0.0f ? next : 0.0f) : 1.0f;
     } else if (p > target) {
         const float next = p - dt * speed;
-        p = next > 0.0f ? next : 0.0f;
+        p = next > 0.0f ? (next < 1.0f ? next : 1.0f) : 0.0f;
     } else {
         // Pose once even when the arm never moves.
         if (g_bPoseApplied) return;
@@ -59,12 +78,14 @@ void AnimateArm(float dt) {
 }
 
 // The carrier of this frame, or null. A carrier that left the pool or is wrecked ends a
-// snare. So does a snared vehicle the game has freed: its slot may already hold another
-// vehicle's bytes, so nothing of it is read once it is gone.
+// snare. So does a snared vehicle the game has freed, or whose slot another vehicle has
+// taken since: nothing of it is read once it is gone.
 CVehicle* TrackCarrier() {
     CVehicle* police = KorvexSystem::m_pPoliceVeh;
     bool policeThere = false, suspectThere = false;
-    VehiclesInPool(police, KorvexSystem::m_pSuspectVeh, &policeThere, &suspectThere);
+    int8_t suspectFlags = 0;
+    VehiclesInPool(police, KorvexSystem::m_pSuspectVeh, &policeThere, &suspectThere, &suspectFlags);
+    if (suspectThere) suspectThere = SameSuspectSlot(KorvexSystem::m_pSuspectVeh, suspectFlags);
 
     CVehicle* carrier = nullptr;
     if (police) {
@@ -84,6 +105,11 @@ CVehicle* TrackCarrier() {
     return carrier;
 }
 
+void Snap() {
+    logger->Info("Korvex: TETHER SNAPPED! Distance exceeded %.1fm", KorvexSystem::m_fMaxBreakLength);
+    KorvexSystem::ReleaseTether();
+}
+
 // One frame of rope between the carrier's contact point and the snared wheel.
 void RopeStep(CVehicle* carrier) {
     CVehicle* suspect = KorvexSystem::m_pSuspectVeh;
@@ -97,10 +123,9 @@ void RopeStep(CVehicle* carrier) {
     const CVector delta = wheel - anchor;
     const float d = Length(delta);
 
-    if (d > KorvexSystem::m_fMaxBreakLength) {
-        logger->Info("Korvex: TETHER SNAPPED! Distance exceeded %.1fm",
-                     KorvexSystem::m_fMaxBreakLength);
-        KorvexSystem::ReleaseTether();
+    // A length that is not a number (a vehicle thrown to infinity) snaps the rope too.
+    if (!std::isfinite(d) || d > KorvexSystem::m_fMaxBreakLength) {
+        Snap();
         return;
     }
 
@@ -112,6 +137,12 @@ void RopeStep(CVehicle* carrier) {
         const float s = Dot(vs - vc, n);  // > 0 while moving apart
         float force = KorvexSystem::m_fDampingStrength * s +
                       KorvexSystem::m_fSpringStrength * (d - KorvexSystem::m_fRestLength);
+        // A force that is not finite (coefficients near the float limit, speeds that are
+        // not numbers) is never applied: the rope snaps.
+        if (!std::isfinite(force)) {
+            Snap();
+            return;
+        }
         if (force < 0.0f) force = 0.0f;
         if (force > kForceCap) force = kForceCap;
 
@@ -176,8 +207,12 @@ void KorvexSystem::Update() {
     }
 }
 
+void RememberSuspectSlot(const CVehicle* suspect, int8_t flags) { g_suspectSlot = {suspect, flags}; }
+void ForgetSuspectSlot() { g_suspectSlot = {}; }
+
 void KorvexSystem::ReleaseTether() {
     m_pSuspectVeh = nullptr;
+    ForgetSuspectSlot();
     m_State = STOWED;
     if (CVehicle* v = PlayerEligibleVehicle()) m_pPoliceVeh = v;
 }

@@ -54,7 +54,7 @@ CVector KorvexSystem::GetSuspectWheelWorldPos(CVehicle* vehicle, int wheel) {
 // ---------------------------------------------------------------------------------------
 // Shared lookups
 // ---------------------------------------------------------------------------------------
-void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn) {
+void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn, int8_t* bFlags) {
     *aIn = *bIn = false;
     const CPool* pool = VehiclePool();
     if (!pool || pool->size < 1 || (!a && !b)) return;
@@ -62,7 +62,10 @@ void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn) 
         if (pool->flags[i] < 0) continue;
         const CVehicle* v = PoolSlot(pool, i);
         if (a && v == a) *aIn = true;
-        if (b && v == b) *bIn = true;
+        if (b && v == b) {
+            *bIn = true;
+            *bFlags = pool->flags[i];
+        }
     }
 }
 

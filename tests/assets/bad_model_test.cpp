@@ -1,5 +1,5 @@
 // Models from shared storage are untrusted: broken files give the load failure lines with
-// our result codes (2 unreadable, 3 not glTF, 4 bad buffer), and the game runs on.
+// cgltf's result codes (assets/gltf_result.h), and the game runs on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -81,87 +81,120 @@ File BufferUri(std::string uri) {
     };
 }
 
+// Which of the two failure lines a file gives, and cgltf's code in it.
+enum class Stage { Parse, Buffers };
+
 struct BadCase {
     const char* what;
     File make;
-    std::string line;  // the one failure line expected
+    Stage stage;
+    int code;
 };
 
 std::ostream& operator<<(std::ostream& os, const BadCase& c) { return os << c.what; }
 
-const std::string kNotGltf = kParseFailed + "3";
-const std::string kBadBuffer = kBuffersFailed + "4";
+constexpr Stage P = Stage::Parse;
+constexpr Stage B = Stage::Buffers;
 
+// Every file fails the same way as the device model and as rope.glb.
 const BadCase kBadCases[] = {
-    {"empty file", Bytes(""), kNotGltf},
-    {"not json", Bytes("hello, this is not a model"), kNotGltf},
-    {"bad json", Bytes("{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [ {"), kNotGltf},
-    {"json array", Bytes("[1, 2, 3]"), kNotGltf},
-    {"accessor of an unknown type", Doc([](nlohmann::json& d) { d["accessors"][0]["type"] = "VEC5"; }),
-     kNotGltf},
-    {"attribute that is not an index",
-     Doc([](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = "zero"; }),
-     kNotGltf},
-    {"GLB header only", Glb([](std::string& g) { g.resize(12); }), kNotGltf},
-    {"GLB truncated in its JSON", Glb([](std::string& g) { g.resize(40); }), kNotGltf},
-    {"GLB version 1", Glb([](std::string& g) { Put32(g, 4, 1); }), kNotGltf},
-    {"GLB JSON chunk longer than the file", Glb([](std::string& g) { Put32(g, 12, 0x7FFFFFF0u); }),
-     kNotGltf},
+    // Too short to hold anything, whatever the kind of file.
+    {"empty file", Bytes(""), P, 1},
+    {"JSON text shorter than a GLB header", Bytes("{\"nodes\":0}"), P, 1},
+    {"GLB header only", Glb([](std::string& g) { g.resize(12); }), P, 1},
+    {"GLB truncated in its JSON", Glb([](std::string& g) { g.resize(40); }), P, 1},
+    {"GLB JSON chunk longer than the file", Glb([](std::string& g) { Put32(g, 12, 0x7FFFFFF0u); }), P, 1},
     {"GLB BIN chunk longer than the file",
-     Glb([](std::string& g) { Put32(g, 20 + JsonChunkLength(g), 0xFFFFFFFFu); }), kNotGltf},
-    {"GLB cut inside its BIN chunk", Glb([](std::string& g) { g.resize(g.size() - 8); }), kNotGltf},
+     Glb([](std::string& g) { Put32(g, 20 + JsonChunkLength(g), 0xFFFFFFFFu); }), P, 1},
+    {"GLB cut inside its BIN chunk", Glb([](std::string& g) { g.resize(g.size() - 8); }), P, 1},
+    // The container's kind and version.
+    {"GLB version 1", Glb([](std::string& g) { Put32(g, 4, 1); }), P, 9},
+    {"GLB version 3", Glb([](std::string& g) { Put32(g, 4, 3); }), P, 2},
+    {"GLB first chunk not JSON", Glb([](std::string& g) { Put32(g, 16, 0x4E4F534Bu); }), P, 2},
     {"GLB second chunk not BIN",
-     Glb([](std::string& g) { Put32(g, 24 + JsonChunkLength(g), 0x12345678u); }), kNotGltf},
+     Glb([](std::string& g) { Put32(g, 24 + JsonChunkLength(g), 0x12345678u); }), P, 2},
+    // JSON, then glTF.
+    {"not json", Bytes("hello, this is not a model"), P, 3},
+    {"bad json", Bytes("{\"asset\": {\"version\": \"2.0\"}, \"nodes\": [ {"), P, 3},
+    {"GLB JSON chunk that is not JSON",
+     Bytes(fixture::PackGlbText("{\"asset\": {\"version\": \"2.0\"},, }", "")), P, 3},
+    {"json array", Bytes("[1, 2, 3, 4, 5, 6]"), P, 4},
+    {"GLB JSON chunk holding a string", Bytes(fixture::PackGlbText("\"a glTF file, honest\"", "")), P, 4},
+    {"accessor of an unknown type", Doc([](nlohmann::json& d) { d["accessors"][0]["type"] = "VEC5"; }), P, 4},
+    {"attribute that is not an index",
+     Doc([](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = "zero"; }), P, 4},
     {"node is its own child",
      Doc([](nlohmann::json& d) {
          d["nodes"][0]["children"] = {0};
          d["scene"] = 0;
          d["scenes"] = {{{"nodes", {0}}}};
      }),
-     kNotGltf},
+     P, 4},
     {"two nodes in a loop",
      Doc([](nlohmann::json& d) {
          d["nodes"][0]["children"] = {1};
          d["nodes"].push_back({{"children", {0}}});
      }),
-     kNotGltf},
-    {"mesh index out of range", Doc([](nlohmann::json& d) { d["nodes"][0]["mesh"] = 5; }), kNotGltf},
-    {"accessor's view out of range", Doc([](nlohmann::json& d) { d["accessors"][0]["bufferView"] = 99; }),
-     kNotGltf},
-    {"nesting a thousand deep", Extras([] { return std::string(1000, '[') + std::string(1000, ']'); }),
-     kNotGltf},
+     P, 4},
+    // An index past its array fails the whole parse.
+    {"accessor index out of range",
+     Doc([](nlohmann::json& d) { d["meshes"][0]["primitives"][0]["attributes"]["POSITION"] = 40; }), P, 4},
+    {"mesh index out of range", Doc([](nlohmann::json& d) { d["nodes"][0]["mesh"] = 5; }), P, 4},
+    {"node child out of range", Doc([](nlohmann::json& d) { d["nodes"][0]["children"] = {7}; }), P, 4},
+    {"scene node out of range", Doc([](nlohmann::json& d) { d["scenes"] = {{{"nodes", {3}}}}; }), P, 4},
+    {"accessor's view out of range", Doc([](nlohmann::json& d) { d["accessors"][0]["bufferView"] = 99; }), P, 4},
+    {"view's buffer out of range", Doc([](nlohmann::json& d) { d["bufferViews"][0]["buffer"] = 2; }), P, 4},
+    // Our own limits.
+    {"nesting a thousand deep", Extras([] { return std::string(1000, '[') + std::string(1000, ']'); }), P, 4},
     {"nesting 65 deep, one past the limit",  // the top-level object is the first level
-     Extras([] { return std::string(64, '[') + std::string(64, ']'); }),
-     kNotGltf},
+     Extras([] { return std::string(64, '[') + std::string(64, ']'); }), P, 4},
     {"more than a million values",
      Extras([] {
          std::string values = "[";
          for (int i = 0; i < (1 << 20); ++i) values += "0,";
          return values + "0]";
      }),
-     kNotGltf},
+     P, 4},
+    // Buffers.
     {"buffer longer than the BIN chunk",  // past the chunk's padding too
      Doc([](nlohmann::json& d) { d["buffers"][0]["byteLength"] = d["buffers"][0]["byteLength"].get<int>() + 16; }),
-     kBadBuffer},
-    {"buffer file missing", BufferUri("korvex.bin"), kBadBuffer},
-    {"buffer file outside the folder", BufferUri("../outside.bin"), kBadBuffer},
-    {"buffer file climbing with escapes", BufferUri("sub/%2e%2e/%2E%2E/outside.bin"), kBadBuffer},
-    {"buffer file by absolute path",
-     BufferUri("/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/outside.bin"), kBadBuffer},
-    {"buffer file by an absolute path also found below the folder", BufferUri("/sub/inside.bin"), kBadBuffer},
-    {"buffer by URL", BufferUri("http://example.invalid/korvex.bin"), kBadBuffer},
-    {"buffer by URL also found below the folder", BufferUri("file://inside.bin"), kBadBuffer},
-    {"data URI too short", BufferUri("data:application/octet-stream;base64,AAAA"), kBadBuffer},
-    {"data URI not base64", BufferUri("data:application/octet-stream,hello"), kBadBuffer},
+     B, 1},
+    {"buffer file missing", BufferUri("korvex.bin"), B, 6},
+    {"buffer file shorter than the buffer", BufferUri("sub/short.bin"), B, 7},
+    {"data URI too short", BufferUri("data:application/octet-stream;base64,AAAA"), B, 7},
     {"data URI with foreign characters",
-     BufferUri("data:application/octet-stream;base64," + std::string(200, '*')), kBadBuffer},
+     BufferUri("data:application/octet-stream;base64," + std::string(200, '*')), B, 7},
+    {"data URI not base64", BufferUri("data:application/octet-stream,hello"), B, 2},
+    {"buffer by URL", BufferUri("http://example.invalid/korvex.bin"), B, 2},
+    {"buffer by URL also found below the folder", BufferUri("file://inside.bin"), B, 2},
+    // Our own refusals: a path that leaves the model's folder.
+    {"buffer file outside the folder", BufferUri("../outside.bin"), B, 4},
+    {"buffer file climbing with escapes", BufferUri("sub/%2e%2e/%2E%2E/outside.bin"), B, 4},
+    {"buffer file by absolute path",
+     BufferUri("/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/outside.bin"), B, 4},
+    {"buffer file by an absolute path also found below the folder", BufferUri("/sub/inside.bin"), B, 4},
 };
 
-class BadModels : public ::testing::TestWithParam<BadCase> {};
+// The device model (korvex.glb) or the rope model (rope.glb, beside a good device model).
+enum class Role { Device, Rope };
+
+std::string FailureLine(Role role, Stage stage, int code) {
+    const char* head = role == Role::Device
+                           ? (stage == P ? "Korvex: Failed to parse GLB file! Result="
+                                         : "Korvex: Failed to load GLB buffers! Result=")
+                           : (stage == P ? "Korvex: Failed to parse rope.glb! Result="
+                                         : "Korvex: Failed to load rope.glb buffers! Result=");
+    return head + std::to_string(code);
+}
+
+class BadModels : public ::testing::TestWithParam<std::tuple<BadCase, Role>> {};
 
 }  // namespace
 
-TEST_P(BadModels, LogTheFailureAndLeaveTheModelUnloaded) {
+TEST_P(BadModels, LogTheFailureWithItsCodeAndLeaveTheModelUnloaded) {
+    const BadCase& c = std::get<0>(GetParam());
+    const Role role = std::get<1>(GetParam());
+    const std::string line = FailureLine(role, c.stage, c.code);
     Host h;
     // A file that exists just outside the model's folder must never be read as a buffer;
     // the folder "sub" exists, so a path climbing through it would reach that file.
@@ -170,22 +203,62 @@ TEST_P(BadModels, LogTheFailureAndLeaveTheModelUnloaded) {
     h.PutStorageFile("/storage/emulated/0/Android/data/com.rockstargames.gtasa/outside.bin", bin);
     h.PutStorageFile(KORVEX_FILES "/outside.bin", bin);
     h.PutStorageFile(KORVEX_FILES "/sub/inside.bin", bin);
+    h.PutStorageFile(KORVEX_FILES "/sub/short.bin", bin.substr(0, bin.size() - 1));
     h.PutStorageFile(KORVEX_FILES "/file:/inside.bin", bin);  // what "file://inside.bin" would name
-    StartWithModel(h, GetParam().make());
-    EXPECT_TRUE(h.Logged(GetParam().line)) << (h.LogTexts().empty() ? "" : h.LogTexts().back());
+    if (role == Role::Rope) {
+        h.PutStorageFile(KORVEX_FILES "/rope.glb", c.make());
+        StartWithModel(h, GoodGlb());
+        EXPECT_TRUE(h.Logged(line)) << (h.LogTexts().empty() ? "" : h.LogTexts().back());
+        EXPECT_EQ(log_host::Lines().back().prio, 6);
+        EXPECT_EQ(log_host::Lines().back().text, line);
+        EXPECT_TRUE(h.Korvex<bool>("m_bModelLoaded"));
+        EXPECT_FALSE(h.Var<bool>("g_bRopeLoaded"));
+        EXPECT_EQ(h.Var<void*>("g_pRopeGltf"), nullptr);
+        return;
+    }
+    StartWithModel(h, c.make());
+    EXPECT_TRUE(h.Logged(line)) << (h.LogTexts().empty() ? "" : h.LogTexts().back());
     EXPECT_EQ(log_host::Lines().back().prio, 6);
-    EXPECT_EQ(log_host::Lines().back().text, GetParam().line);
+    EXPECT_EQ(log_host::Lines().back().text, line);
     EXPECT_FALSE(h.Korvex<bool>("m_bModelLoaded"));
     EXPECT_TRUE(Meshes(h).empty());
     EXPECT_EQ(h.Var<void*>("g_pBumperGltf"), nullptr);
     // The game goes on; later searches find the same file and neither read nor log it.
     h.game.SetTimeMs(5000);
     h.game.Frame();
-    EXPECT_EQ(h.CountLogged(GetParam().line), 1);
+    EXPECT_EQ(h.CountLogged(line), 1);
     EXPECT_EQ(h.CountLogged("Korvex: Loading 3D model from '" KORVEX_FILES "/korvex.glb'..."), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Assets, BadModels, ::testing::ValuesIn(kBadCases));
+INSTANTIATE_TEST_SUITE_P(Assets, BadModels,
+                         ::testing::Combine(::testing::ValuesIn(kBadCases),
+                                            ::testing::Values(Role::Device, Role::Rope)),
+                         [](const ::testing::TestParamInfo<BadModels::ParamType>& info) {
+                             std::string name = std::get<1>(info.param) == Role::Device ? "Device_" : "Rope_";
+                             for (const char* c = std::get<0>(info.param).what; *c; ++c)
+                                 name += isalnum(uint8_t(*c)) ? *c : '_';
+                             return name;
+                         });
+
+// cgltf asks for no "asset" object: a document without one is read like any other.
+TEST(BadModel, JsonWithoutAnAssetObjectLoads) {
+    std::string bin;
+    nlohmann::json doc = GoodDoc(&bin);
+    doc.erase("asset");
+    doc["buffers"][0]["uri"] = "data:application/octet-stream;base64," + fixture::Base64(bin);
+    const std::string text = doc.dump();
+    ASSERT_EQ(text.find("\"asset\""), std::string::npos);
+    for (Role role : {Role::Device, Role::Rope}) {
+        SCOPED_TRACE(role == Role::Device ? "device" : "rope");
+        Host h;
+        if (role == Role::Rope) h.PutStorageFile(KORVEX_FILES "/rope.glb", text);
+        StartWithModel(h, role == Role::Device ? text : GoodGlb());
+        EXPECT_TRUE(h.Logged(LoadedLine(1)));
+        if (role == Role::Rope) {
+            EXPECT_TRUE(h.Logged("Korvex: rope.glb loaded successfully! Meshes=1, hasTexture=0"));
+        }
+    }
+}
 
 // Nesting up to the limit and base64 payloads of exactly the characters their bytes need
 // (no padding) are sound: the checks above must not refuse them.
@@ -264,7 +337,8 @@ TEST(BadModel, HugeCountsWithoutDataAreRefusedNotAllocated) {
     EXPECT_EQ(Meshes(h)[0].vertices.size(), 3u);
 }
 
-TEST(BadModel, ReadableButTooLargeFileIsUnreadable) {
+// Over our size limit: a refusal of ours, so invalid glTF.
+TEST(BadModel, ReadableButTooLargeFileIsRefused) {
     Host h;
     // A sparse file: large on disk in name only.
     h.PutStorageFile(kModelPaths[3], "");
@@ -272,7 +346,7 @@ TEST(BadModel, ReadableButTooLargeFileIsUnreadable) {
     ASSERT_EQ(truncate(path.c_str(), off_t(65u << 20)), 0);
     h.Start();
     h.game.InitGame();
-    EXPECT_TRUE(h.Logged(kParseFailed + "2"));
+    EXPECT_TRUE(h.Logged(kParseFailed + "4"));
 }
 
 TEST(BadModel, BuffersTogetherPastTheFileLimitAreRefused) {

@@ -16,7 +16,7 @@ namespace {
 
 const std::string kNotFound = "Korvex: korvex.glb not found in storage!";
 const std::string kParseFailed3 = "Korvex: Failed to parse GLB file! Result=3";
-const std::string kBuffersFailed4 = "Korvex: Failed to load GLB buffers! Result=4";
+const std::string kBuffersFailed1 = "Korvex: Failed to load GLB buffers! Result=1";
 constexpr uint32_t kFrameMs = 16;  // about 1/60 s
 constexpr int kVehicles = 20;
 
@@ -208,7 +208,7 @@ TEST_P(BrokenFile, MendedIsDrawnWithinASecond) {
 INSTANTIATE_TEST_SUITE_P(
     ModelSearch, BrokenFile,
     ::testing::Values(BrokenCase{"unparseable", UnparseableGlb, kParseFailed3},
-                      BrokenCase{"binary chunk short", ShortBufferGlb, kBuffersFailed4},
+                      BrokenCase{"binary chunk short", ShortBufferGlb, kBuffersFailed1},
                       BrokenCase{"no meshes", NoMeshGlb, LoadedLine(0)}));
 
 TEST(ModelSearch, EachNewFailureIsLoggedOnceAndARepeatNever) {
@@ -226,21 +226,21 @@ TEST(ModelSearch, EachNewFailureIsLoggedOnceAndARepeatNever) {
          [](Host& h) { h.PutStorageFile(kModelPaths[2], UnparseableGlb() + "  "); },
          {{kParseFailed3, 2}}},
         {"a short buffer", [](Host& h) { h.PutStorageFile(kModelPaths[2], ShortBufferGlb()); },
-         {{kParseFailed3, 2}, {kBuffersFailed4, 1}}},
+         {{kParseFailed3, 2}, {kBuffersFailed1, 1}}},
         {"removed", [](Host& h) { h.RemoveStorageFile(kModelPaths[2]); },
-         {{kNotFound, 2}, {kBuffersFailed4, 1}}},
+         {{kNotFound, 2}, {kBuffersFailed1, 1}}},
         {"the short buffer again, dated", [](Host& h) {
              h.PutStorageFile(kModelPaths[2], ShortBufferGlb());
              h.SetStorageFileTime(kModelPaths[2], 1700000000);
          },
-         {{kBuffersFailed4, 2}, {LoadingLine(2), 4}}},
+         {{kBuffersFailed1, 2}, {LoadingLine(2), 4}}},
         {"removed again", [](Host& h) { h.RemoveStorageFile(kModelPaths[2]); }, {{kNotFound, 3}}},
         // Back as it was: its failure is the news, but the file is not read again.
         {"put back as it was", [](Host& h) {
              h.PutStorageFile(kModelPaths[2], ShortBufferGlb());
              h.SetStorageFileTime(kModelPaths[2], 1700000000);
          },
-         {{kBuffersFailed4, 3}, {LoadingLine(2), 4}}},
+         {{kBuffersFailed1, 3}, {LoadingLine(2), 4}}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -291,6 +291,6 @@ TEST(ModelSearch, ResetLogsABrokenFileAgainWithoutReadingIt) {
     s.Play(2000);
     s.game.RestartGame();
     s.Play(2000);
-    EXPECT_EQ(s.h.CountLogged(kBuffersFailed4), 2);
+    EXPECT_EQ(s.h.CountLogged(kBuffersFailed1), 2);
     EXPECT_EQ(s.h.CountLogged(LoadingLine(3)), 1);
 }

@@ -77,13 +77,13 @@ TEST_P(SpecialFiles, AsTheRopeModelGiveNotFound) {
     EXPECT_TRUE(h.Logged("Korvex: rope.glb not found in storage!"));
 }
 
-TEST_P(SpecialFiles, AsABufferFileGiveABadBuffer) {
+TEST_P(SpecialFiles, AsABufferFileGiveFileNotFound) {
     fixture::GltfBuilder b;
     b.AddNode("body", b.AddMesh("cube", {Triangle()}));
     Host h;
     PutSpecial(h, kBufferPath, GetParam());
     StartWithModel(h, b.GltfWithBufferFile("korvex.bin"), 3);
-    EXPECT_TRUE(h.Logged("Korvex: Failed to load GLB buffers! Result=4"));
+    EXPECT_TRUE(h.Logged("Korvex: Failed to load GLB buffers! Result=6"));
     EXPECT_FALSE(h.Korvex<bool>("m_bModelLoaded"));
 }
 

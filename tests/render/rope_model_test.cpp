@@ -127,7 +127,7 @@ TEST(RopeModel, FailuresLeaveTheDeviceLoaded) {
         b.AddNode("rope", b.AddMesh("rope", {p}));
         const std::string rope = b.GltfWithBufferFile("rope.bin");  // rope.bin never written
         StartWithModels(h, &rope);
-        EXPECT_TRUE(h.Logged("Korvex: Failed to load rope.glb buffers! Result=4"));
+        EXPECT_TRUE(h.Logged("Korvex: Failed to load rope.glb buffers! Result=6"));
         EXPECT_TRUE(h.Korvex<bool>("m_bModelLoaded"));
         EXPECT_EQ(h.Var<void*>("g_pRopeGltf"), nullptr);
     }

@@ -124,6 +124,35 @@ TEST(SettingsTab, StoredValuesStartTheSlidersRoundedHalfAwayFromZero) {
     }
 }
 
+// A stored value past a slider's end starts the slider at that end and shows its text;
+// the field keeps what was stored until the slider is moved.
+TEST(SettingsTab, StoredValuesOutsideTheRangeStartTheSliderAtItsEnd) {
+    struct Case {
+        const char* stored;
+        const char* label;
+        int initial;
+        const char* shown;
+    } cases[] = {
+        {"[Model]\nDeploySpeed = 3.4e38\n", "Deploy Speed", 10, "5.0x"},
+        {"[Model]\nDeploySpeed = -3.4e38\n", "Deploy Speed", 1, "0.5x"},
+        {"[Model]\nDeploySpeed = 20\n", "Deploy Speed", 10, "5.0x"},
+        {"[Model]\nDeploySpeed = nan\n", "Deploy Speed", 1, "0.5x"},
+        {"[Model]\nBumperRotZ = 720\n", "Rotation Yaw Z", 180, "+180 deg"},
+        {"[Model]\nBumperOffsetY = -1e9\n", "Offset Forward/Back", -200, "-2.00 m"},
+        {"[Physics]\nSnareRadius = 1e30\n", "Snare Contact Radius", 300, "3.00 m"},
+        {"[Physics]\nSpringStrength = 3.4e38\n", "Spring Strength", 80, "80"},
+        {"[UI]\nButtonSize = 2\n", "Button Size", 20, "20 px"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        host::Host h;
+        WriteStore(h, c.stored);
+        h.Start();
+        EXPECT_EQ(Item(c.label).initial, c.initial);
+        EXPECT_EQ(aml_host::ShownText(Item(c.label)), c.shown);
+    }
+}
+
 TEST(SettingsTab, SlidersSetTheirFieldsAndShowTheirTexts) {
     host::Host h;
     h.Start();

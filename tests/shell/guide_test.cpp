@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "aml/aml_host.h"
+#include "assets/gltf_result.h"
 #include "world/host.h"
 
 using host::Host;
@@ -103,6 +104,26 @@ TEST(PlayersGuide, NamesEachKeysSettingsPageItemOrSaysItIsNotOnThePage) {
                 << row.key << ": neither its page item nor \"file only\" in \"" << row.range << "\"";
         }
     }
+}
+
+// The guide's table of failure codes: every code a model load can give (all but success
+// and invalid options, which the mod never passes), each once, and nothing else.
+TEST(PlayersGuide, ListsEveryResultCodeOfAModelLoad) {
+    const std::string text = ReadSource("docs/players.md");
+    const size_t from = text.find("| C | means | do |");
+    ASSERT_NE(from, std::string::npos);
+    std::istringstream in(text.substr(from));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);  // the header's rule
+    std::vector<int> listed;
+    std::smatch m;
+    while (std::getline(in, line) && std::regex_search(line, m, std::regex(R"(^\| (\d+) \|)")))
+        listed.push_back(std::stoi(m[1]));
+    std::vector<int> codes;
+    for (int code = 1; GltfResultName(code); ++code)
+        if (code != kGltfInvalidOptions) codes.push_back(code);
+    EXPECT_EQ(listed, codes);
 }
 
 TEST(Changelog, NewestVersionIsTheOneTheLibraryReports) {

@@ -332,8 +332,29 @@ TEST(Startup, BindingsResolveOnceAndAMissingOneStaysNull) {
     EXPECT_NE(h.Var<void*>("_ZN9CPhysical24FuncProxy_ApplyMoveForceE"), nullptr);
     EXPECT_NE(h.Var<void*>("OS_ScreenGetWidth"), nullptr);
     EXPECT_NE(h.Var<void*>("RwRasterUnlock"), nullptr);
-    // One handle request for all bindings at load; OnModLoad reuses it.
-    EXPECT_EQ(aml_host::Calls().findLibraryHandle, 1);
-    // The base: asked once by OnModLoad and kept for the slot events and value proxies.
-    EXPECT_EQ(aml_host::Calls().findLibraryBase, 1);
+}
+
+TEST(Startup, OnModLoadAsksForTheGameLibraryItselfAndTheBindingsKeepTheirOwn) {
+    Host h;
+    h.Start();
+    const std::vector<std::string>& calls = aml_host::Calls().sequence;
+    const auto start = std::find(calls.begin(), calls.end(), "OnModLoad");
+    ASSERT_NE(start, calls.end());
+    auto count = [](auto from, auto to, const char* what) { return std::count(from, to, what); };
+    // Library load: one handle request for all bindings, no base.
+    EXPECT_EQ(calls.front(), "FindLibraryHandle");
+    EXPECT_EQ(count(calls.begin(), start, "FindLibraryHandle"), 1);
+    EXPECT_EQ(count(calls.begin(), start, "FindLibraryBase"), 0);
+    // Start-up step 2, before Init's first lookup: the handle, then the base.
+    ASSERT_GE(calls.end() - start, 4);
+    EXPECT_EQ(start[1], "FindLibraryHandle");
+    EXPECT_EQ(start[2], "FindLibraryBase");
+    EXPECT_EQ(start[3], "FindSymbol _Z28RwIm3DRenderIndexedPrimitive15RwPrimitiveTypePti");
+    // The handle cached at load serves every later lookup; the base cache is filled once,
+    // by the first slot event, and serves the value proxies from then on.
+    EXPECT_EQ(count(start, calls.end(), "FindLibraryHandle"), 1);
+    EXPECT_EQ(count(start, calls.end(), "FindLibraryBase"), 2);
+    h.game.Frame();
+    EXPECT_EQ(aml_host::Calls().findLibraryHandle, 2);
+    EXPECT_EQ(aml_host::Calls().findLibraryBase, 2);
 }

@@ -327,7 +327,9 @@ TEST_F(InspectTest, ExitsNonZeroWhenTheLibraryCannotLoadTheFile) {
         std::string bytes;
         const char* logged;
     } cases[] = {
-        {"not glTF", "this is not a model", "Korvex: Failed to parse GLB file! Result=3"},
+        {"not glTF", "this is not a model", "Korvex: Failed to parse GLB file! Result=3  (invalid JSON)"},
+        {"a glTF 1.0 file", std::string("glTF\x01\0\0\0\x14\0\0\0\0\0\0\0JSON", 20),
+         "Korvex: Failed to parse GLB file! Result=9  (legacy glTF: a glTF 1.0 file)"},
         {"no meshes", fixture::PackGlb({{"asset", {{"version", "2.0"}}}}, ""), "Korvex: GLB loaded successfully! Meshes=0"},
     };
     for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "assets/default_assets.h"  // the default rope, when none is given
 #include "assets/glb_mesh.h"        // the library's mesh list and part kinds
 #include "assets/gltf_reader.h"     // buffer file names as the library decodes them
+#include "assets/gltf_result.h"     // what a failure line's code means
 #include "assets/limits.h"          // the library's per-model and per-primitive limits
 #include "inspect/gltf_file.h"
 #include "inspect/inspect.h"
@@ -36,6 +38,16 @@
 #include "world/host.h"
 
 namespace {
+
+// "  (invalid glTF: ...)" after a failure line's "Result=4", else "".
+std::string ResultMeaning(const std::string& line) {
+    const size_t at = line.rfind("Result=");
+    if (at == std::string::npos) return "";
+    const std::string number = line.substr(at + 7);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
+    const char* meaning = GltfResultMeaning(atoi(number.c_str()));
+    return meaning ? std::string("  (") + meaning + ")" : "";
+}
 
 using inspect::ArrayAt;
 using inspect::IntAt;
@@ -346,7 +358,8 @@ int Inspect(const Options& opt, FILE* out) {
     fprintf(out, "=== %s%s\n", opt.model.c_str(), opt.rope.empty() ? " (rope: the project's default rope.glb)" : "");
     fprintf(out, "\n--- the library's log of the load\n");
     for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i)
-        fprintf(out, "  %s\n", log_host::Format(log_host::Lines()[i]).c_str());
+        fprintf(out, "  %s%s\n", log_host::Format(log_host::Lines()[i]).c_str(),
+                ResultMeaning(log_host::Lines()[i].text).c_str());
 
     const bool loaded = s.host.Korvex<bool>("m_bModelLoaded");
     const auto& meshes = *static_cast<const std::vector<GlbMesh>*>(s.host.Symbol("g_BumperMeshes"));

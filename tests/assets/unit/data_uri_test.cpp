@@ -38,11 +38,12 @@ std::string Buffer(const std::string& uriText) {
 }
 
 struct Loaded {
-    GltfResult parse = kGltfNotGltf, buffers = kGltfNotGltf;
+    GltfResult parse = kGltfSuccess, buffers = kGltfSuccess;  // buffers: parse's when unparsed
     std::string view;  // the bytes of view 0
     tinygltf::Model* doc = nullptr;
     explicit Loaded(const std::string& file) {
         parse = GltfParseMemory(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &doc);
+        buffers = parse;
         if (!doc) return;
         buffers = GltfLoadBuffers(doc, "/storage/emulated/0/x/korvex.gltf");
         const uint8_t* data = nullptr;
@@ -92,25 +93,25 @@ const Case kCases[] = {
      kGltfSuccess, &kA},
     {"a raw DEL marker of the file's own is not a URI",
      Document("[{\"byteLength\": 1, \"uri\": \"" + kDelRaw + "\"}, " + Buffer(kUriA) + "]"),
-     kGltfSuccess, kGltfBadBuffer, nullptr},
+     kGltfSuccess, kGltfIoError, nullptr},
     {"an escaped DEL marker of the file's own is not a URI",
      Document("[{\"byteLength\": 1, \"uri\": \"" + kDelEscaped + "\"}, " + Buffer(kUriA) + "]"),
-     kGltfSuccess, kGltfBadBuffer, nullptr},
+     kGltfSuccess, kGltfIoError, nullptr},
     {"a DEL marker in a key does not make one",
      Document("[{\"byteLength\": 1, \"uri\": \"data:application/octet-stream;base64,0\"}, " +
               Buffer(kUriA) + "]", ", \"extras\": {\"\\u007f\": 1}"),
-     kGltfSuccess, kGltfBadBuffer, nullptr},
+     kGltfSuccess, kGltfIoError, nullptr},
     {"a control character in the payload is not JSON",
-     Document("[" + Buffer(kUriA.substr(0, 100) + "\t" + kUriA.substr(100)) + "]"), kGltfNotGltf,
-     kGltfNotGltf, nullptr},
+     Document("[" + Buffer(kUriA.substr(0, 100) + "\t" + kUriA.substr(100)) + "]"), kGltfInvalidJson,
+     kGltfInvalidJson, nullptr},
     {"a byte that is not UTF-8 in the payload is not JSON",
-     Document("[" + Buffer(kUriA.substr(0, 100) + "\xFF" + kUriA.substr(100)) + "]"), kGltfNotGltf,
-     kGltfNotGltf, nullptr},
+     Document("[" + Buffer(kUriA.substr(0, 100) + "\xFF" + kUriA.substr(100)) + "]"), kGltfInvalidJson,
+     kGltfInvalidJson, nullptr},
     {"a payload that is not base64",
      Document("[" + Buffer(kUriA.substr(0, 100) + "*" + kUriA.substr(101)) + "]"), kGltfSuccess,
-     kGltfBadBuffer, nullptr},
+     kGltfIoError, nullptr},
     {"a payload too short for the buffer",
-     Document("[" + Buffer(kUriA.substr(0, kUriA.size() - 8)) + "]"), kGltfSuccess, kGltfBadBuffer,
+     Document("[" + Buffer(kUriA.substr(0, kUriA.size() - 8)) + "]"), kGltfSuccess, kGltfIoError,
      nullptr},
     {"what follows the bytes a buffer needs is not read", Document("[" + Buffer(kUriA + "**") + "]"),
      kGltfSuccess, kGltfSuccess, &kA},

@@ -124,39 +124,56 @@ TEST(Reader, IndexValuesOfEveryComponentType) {
 }
 
 TEST(Reader, NoInputThrowsAndOnlyDocumentsParse) {
+    // Text padded with blanks past the 12 bytes of a GLB header.
+    auto Pad = [](std::string text) {
+        text.resize(std::max<size_t>(text.size(), 16), ' ');
+        return text;
+    };
     struct Case {
         std::string input;
         GltfResult result;
     };
     const Case cases[] = {
-        {"", kGltfNotGltf},
-        {"{", kGltfNotGltf},
-        {"}", kGltfNotGltf},
-        {"[]", kGltfNotGltf},
-        {"null", kGltfNotGltf},
-        {"\"glTF\"", kGltfNotGltf},
-        {"{\"buffers\": [{\"byteLength\": -1}]}", kGltfNotGltf},
-        {"{\"buffers\": [{\"byteLength\": 1e300}]}", kGltfNotGltf},
-        {"{\"buffers\": [{\"byteLength\": 4, \"uri\": 4}]}", kGltfNotGltf},
-        {"{\"images\": [{\"bufferView\": 1.5}]}", kGltfNotGltf},
-        {"{\"images\": [{\"bufferView\": 0}]}", kGltfNotGltf},  // no such view
-        {"{\"meshes\": [{\"primitives\": [7]}]}", kGltfNotGltf},
-        {"{\"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": \"x\"}}]}]}", kGltfNotGltf},
-        {"{\"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": 0}}]}]}", kGltfNotGltf},
-        {"{\"nodes\": [{\"children\": [0]}]}", kGltfNotGltf},
-        {"{\"nodes\": [{\"children\": [1]}, {\"children\": [1]}]}", kGltfNotGltf},
-        {"{\"nodes\": [{\"children\": [2]}, {}, {}], \"scenes\": [{\"nodes\": [5]}]}", kGltfNotGltf},
-        {"{\"scene\": 3, \"scenes\": []}", kGltfNotGltf},
+        // Shorter than a GLB header, whatever the kind of file.
+        {"", kGltfDataTooShort},
+        {"{", kGltfDataTooShort},
+        {"[]", kGltfDataTooShort},
+        {"{}", kGltfDataTooShort},
+        {std::string("glTF\x02\0\0\0\x20\0\0", 11), kGltfDataTooShort},
+        {Pad("{"), kGltfInvalidJson},
+        {Pad("}"), kGltfInvalidJson},
+        {"{\"nodes\": [{\"name\": \"\xC3\x28\"}]}", kGltfInvalidJson},  // not UTF-8
+        {Pad("[]"), kGltfInvalidGltf},
+        {Pad("null"), kGltfInvalidGltf},
+        {Pad("\"glTF\""), kGltfInvalidGltf},
+        {"{\"buffers\": [{\"byteLength\": -1}]}", kGltfInvalidGltf},
+        {"{\"buffers\": [{\"byteLength\": 1e300}]}", kGltfInvalidGltf},
+        {"{\"buffers\": [{\"byteLength\": 4, \"uri\": 4}]}", kGltfInvalidGltf},
+        {"{\"images\": [{\"bufferView\": 1.5}]}", kGltfInvalidGltf},
+        {"{\"images\": [{\"bufferView\": 0}]}", kGltfInvalidGltf},  // no such view
+        {"{\"meshes\": [{\"primitives\": [7]}]}", kGltfInvalidGltf},
+        {"{\"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": \"x\"}}]}]}", kGltfInvalidGltf},
+        {"{\"meshes\": [{\"primitives\": [{\"attributes\": {\"POSITION\": 0}}]}]}", kGltfInvalidGltf},
+        {"{\"nodes\": [{\"children\": [0]}]}", kGltfInvalidGltf},
+        {"{\"nodes\": [{\"children\": [1]}, {\"children\": [1]}]}", kGltfInvalidGltf},
+        {"{\"nodes\": [{\"children\": [2]}, {}, {}], \"scenes\": [{\"nodes\": [5]}]}", kGltfInvalidGltf},
+        {"{\"scene\": 3, \"scenes\": []}", kGltfInvalidGltf},
         {"{\"accessors\": [{\"componentType\": 5126, \"type\": \"VEC3\", \"count\": 1, \"bufferView\": 9}]}",
-         kGltfNotGltf},
-        {"{\"nodes\": [{\"name\": \"\xC3\x28\"}]}", kGltfNotGltf},  // not UTF-8
-        {std::string("glTF\x02\0\0\0\xFF\xFF\xFF\xFF\x00\x00\x00\x10JSON{}", 22), kGltfNotGltf},
+         kGltfInvalidGltf},
+        // A GLB container: its version, then its chunks.
+        {std::string("glTF\x01\0\0\0\x16\0\0\0\x02\0\0\0JSON{}", 22), kGltfLegacyGltf},
+        {std::string("glTF\x03\0\0\0\x16\0\0\0\x02\0\0\0JSON{}", 22), kGltfUnknownFormat},
+        {std::string("glTF\x02\0\0\0\xFF\xFF\xFF\xFF\x00\x00\x00\x10JSON{}", 22), kGltfDataTooShort},
+        {std::string("glTF\x02\0\0\0\x16\0\0\0\x02\0\0\0JSOX{}", 22), kGltfUnknownFormat},
+        {std::string("glTF\x02\0\0\0\x1e\0\0\0\x02\0\0\0JSON{}\x04\0\0\0BIN\0", 30), kGltfDataTooShort},
+        {std::string("glTF\x02\0\0\0\x1e\0\0\0\x02\0\0\0JSON{}\0\0\0\0BIX\0", 30), kGltfUnknownFormat},
         // Documents, if odd ones: tinygltf passes over optional members of the wrong type.
-        {"{}", kGltfSuccess},
+        {Pad("{}"), kGltfSuccess},
+        {std::string("glTF\x02\0\0\0\x1e\0\0\0\x02\0\0\0JSON{}\0\0\0\0BIN\0", 30), kGltfSuccess},
         {"{\"asset\": 2, \"buffers\": 7}", kGltfSuccess},
         {"{\"buffers\": [{\"byteLength\": 0}]}", kGltfSuccess},
         {"{\"images\": [{\"uri\": \"data:image/png;base64,\"}]}", kGltfSuccess},  // never decoded
-        {"\xEF\xBB\xBF{}", kGltfSuccess},                                           // byte-order mark
+        {Pad("\xEF\xBB\xBF{}"), kGltfSuccess},                                     // byte-order mark
     };
     for (const Case& c : cases) {
         tinygltf::Model* doc = nullptr;
