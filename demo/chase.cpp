@@ -7,7 +7,8 @@
 //   each frame: Drive (the game's own driving, scripted) -> Touch/Lift -> Frame()
 //               -> library log echoed as it happens -> a status line every 15 frames,
 //                  with what the library drew (device meshes, vertices, the rope)
-//               -> with --frames: chosen frames drawn by the host's rasteriser (Shots)
+//               -> with --frames: chosen frames drawn by the host's rasteriser, the HUD
+//                  button over them, each named by the device's state in it (Shots)
 //   Summary: frame, time and distance of the snare and of the snap; frames and contact sheet
 #include "chase.h"
 
@@ -95,6 +96,8 @@ float RopeLength(host::Game& g, Vehicle* police, Vehicle* suspect, int wheel) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+const char* StateName(int32_t s) { return s == 0 ? "STOWED" : s == 1 ? "ACTIVE" : "SNARED"; }
+
 // The chosen frames of the chase as pictures: a camera behind and beside the police car,
 // looking at the middle of the two cars.
 class Shots {
@@ -117,15 +120,28 @@ public:
         c.eye = {mid.x + dir.x / n * distance, mid.y + dir.y / n * distance, mid.z + dir.z / n * distance};
         picture::Canvas canvas(kWidth, kHeight, {176, 196, 216, 255});
         picture::DrawScene(canvas, c, g_, {{police_, {52, 70, 120, 255}}, {suspect_, {140, 70, 56, 255}}}, mid);
+        // The HUD over the scene: the button as the game drew it this frame, scaled from
+        // the game's screen to the picture.
+        if (!g_.sprites.empty()) picture::DrawSprite(canvas, g_, g_.sprites.back());
         return canvas;
     }
-    void Take(int frame, const char* what) {
-        if (On()) Keep(frame, what, Draw());
+    // What a picture shows: the device's state and arm in its frame, and whether the
+    // button is in it.
+    struct Seen {
+        int32_t state;
+        float arm;
+        bool button;
+    };
+    void Take(int frame, const char* what, Seen seen) {
+        if (On()) Keep(frame, what, seen, Draw());
     }
-    void Keep(int frame, const char* what, picture::Canvas canvas) {
+    // Named by the device's state in the frame ("frame_013_active_arm_lowering.png").
+    void Keep(int frame, const char* what, Seen seen, picture::Canvas canvas) {
+        std::string state = seen.state == 0 ? "stowed" : seen.state == 1 ? "active" : "snared";
+        const std::string label = std::string(what).rfind(state, 0) == 0 ? what : state + "_" + what;
         char name[96];
-        snprintf(name, sizeof name, "frame_%03d_%s.png", frame, what);
-        shots_.push_back({name, std::move(canvas)});
+        snprintf(name, sizeof name, "frame_%03d_%s.png", frame, label.c_str());
+        shots_.push_back({name, std::move(canvas), seen});
     }
     // Writes every picture and the contact sheet; prints where.
     void Write() const {
@@ -133,10 +149,13 @@ public:
         std::vector<const picture::Canvas*> all;
         std::vector<std::string> labels;
         bool ok = true;
-        for (const auto& shot : shots_) {
-            ok &= picture::WritePng(dir_ + "/" + shot.first, shot.second);
-            all.push_back(&shot.second);
-            std::string label = shot.first.substr(0, shot.first.size() - 4);  // "frame_039_snared"
+        for (const Shot& shot : shots_) {
+            const bool written = picture::WritePng(dir_ + "/" + shot.name, shot.canvas);
+            ok &= written;
+            printf("    %s: %s, arm %.2f, button %s%s\n", shot.name.c_str(), StateName(shot.seen.state), shot.seen.arm,
+                   shot.seen.button ? "drawn" : "not drawn", written ? "" : " (not written)");
+            all.push_back(&shot.canvas);
+            std::string label = shot.name.substr(0, shot.name.size() - 4);  // "frame_039_snared"
             for (char& c : label) c = c == '_' ? ' ' : c;
             labels.push_back(label);
         }
@@ -153,10 +172,13 @@ private:
     const host::Game& g_;
     Vehicle* police_;
     Vehicle* suspect_;
-    std::vector<std::pair<std::string, picture::Canvas>> shots_;
+    struct Shot {
+        std::string name;
+        picture::Canvas canvas;
+        Seen seen;
+    };
+    std::vector<Shot> shots_;
 };
-
-const char* StateName(int32_t s) { return s == 0 ? "STOWED" : s == 1 ? "ACTIVE" : "SNARED"; }
 
 // The text after "Dist: " in the snare line, or "?".
 std::string SnareDistance() {
@@ -191,7 +213,7 @@ int RunChase(host::Host& host, const ChaseOptions& options) {
     g.InitGame();
 
     // The player tilts the device 5 degrees up in the settings tab; it is stored at once.
-    if (aml_host::MenuItem* pitch = aml_host::FindItem("Rotation Pitch X")) {
+    if (aml_host::MenuItem* pitch = options.playersSettings ? nullptr : aml_host::FindItem("Rotation Pitch X")) {
         aml_host::ChangeItem(*pitch, 5);
         const std::string store = host.StoreText();
         printf("--- settings tab: \"Rotation Pitch X\" set to %s; the store now says \"%s\"\n",
@@ -221,7 +243,8 @@ int RunChase(host::Host& host, const ChaseOptions& options) {
     Event snare, stop, snap;
     Shots shots(options.framesDir, g, car, target);
     picture::Canvas lastRope;  // the latest frame with the rope, for the one before the snap
-    bool ropeShot = false, armLowered = false;
+    Shots::Seen lastRopeSeen{};
+    bool ropeShot = false, armLowered = false, armLowering = false;
     Drawn lastDrawn;
     int frames = 0, deviceFrames = 0, ropeFrames = 0;
     int32_t lastState = state;
@@ -248,7 +271,8 @@ int RunChase(host::Host& host, const ChaseOptions& options) {
             // Wherever the layout puts the button on this screen.
             const int x = int(host.Var<float>("g_fButtonX") * g.ScreenW() / 640.0f);
             const int y = int(host.Var<float>("g_fButtonY") * g.ScreenH() / 448.0f);
-            printf("--- frame %d: the player taps the button at (%d, %d)\n", f, x, y);
+            printf("--- frame %d: the player taps the button's centre, (%d, %d) on the %u x %u screen\n", f, x, y,
+                   g.ScreenW(), g.ScreenH());
             g.Touch(0, x, y);
         }
         if (f == kTapFrame + 1) g.Lift(0);
@@ -270,8 +294,8 @@ int RunChase(host::Host& host, const ChaseOptions& options) {
         if (!g.sprites.empty()) {
             const host::SpriteDraw& b = g.sprites.back();
             if (!buttonSeen || !(b.colour == lastButton.colour) || b.x != lastButton.x) {
-                printf("--- frame %d: button drawn at (%.0f, %.0f), %.0f px, colour %d, %d, %d, %d\n", f,
-                       b.x, b.y, b.w, b.colour.r, b.colour.g, b.colour.b, b.colour.a);
+                printf("--- frame %d: button drawn, its top-left corner at (%.0f, %.0f), %.0f px square, colour %d, %d, %d, %d\n",
+                       f, b.x, b.y, b.w, b.colour.r, b.colour.g, b.colour.b, b.colour.a);
                 lastButton = b;
                 buttonSeen = true;
             }
@@ -290,22 +314,26 @@ int RunChase(host::Host& host, const ChaseOptions& options) {
         if (shots.On()) {
             const bool lowered = !armLowered && progress >= 1.0f;
             armLowered |= lowered;
+            // The arm on its way down: the tap acts 280 ms after the finger touches.
+            const bool lowering = !armLowering && state == 1 && progress >= 0.3f && progress < 1.0f;
+            armLowering |= lowering;
+            const Shots::Seen seen{state, progress, !g.sprites.empty()};
             const char* what = f == 0 ? "approach"
-                             : f == kTapFrame + 4 ? "arm_lowering"
+                             : lowering ? "arm_lowering"
                              : lowered ? "arm_lowered"
                              : f == snare.frame ? "snared"
                              : snare.frame >= 0 && f == snare.frame + 20 ? "towing"
                              : f == stop.frame ? "police_stopped"
                              : stop.frame >= 0 && f == stop.frame + kFloorItAfterStop + 15 ? "pulling_away"
-                             : f == snap.frame ? "snapped"
+                             : f == snap.frame ? "rope_snapped"
                              : nullptr;
-            if (f == snap.frame && ropeShot) shots.Keep(f - 1, "stretched", lastRope);
+            if (f == snap.frame && ropeShot) shots.Keep(f - 1, "stretched", lastRopeSeen, lastRope);
             // The last frame before the snap is kept from those near the break length.
             const bool nearSnap = state == 2 && RopeLength(g, car, target, snaredWheel) > kNearBreak * limit;
             if (what || nearSnap) {
                 picture::Canvas now = shots.Draw();
-                if (nearSnap) lastRope = now, ropeShot = true;
-                if (what) shots.Keep(f, what, std::move(now));
+                if (nearSnap) lastRope = now, lastRopeSeen = seen, ropeShot = true;
+                if (what) shots.Keep(f, what, seen, std::move(now));
             }
         }
         if (f % kStatusEvery == 0 || f == stop.frame || f == snare.frame)
@@ -320,18 +348,20 @@ int RunChase(host::Host& host, const ChaseOptions& options) {
             g.ClearDrawRecords();
             g.Frame();
         }
-        shots.Take(snap.frame + 12, "arm_folded");
+        shots.Take(snap.frame + 12, "arm_folded", {state, progress, !g.sprites.empty()});
     }
     shots.Write();
 
     printf("\n--- summary\n");
-    printf("draws: the device on %d of %d frames, the rope on %d; device pitched by the settings tab: forward row rises %.3f per metre (sin 5 deg = %.3f)\n",
-           deviceFrames, frames, ropeFrames, lastDrawn.pitchRise, std::sin(5.0 * 3.14159265358979 / 180));
+    printf("draws: the device on %d of %d frames, the rope on %d", deviceFrames, frames, ropeFrames);
+    if (options.playersSettings) printf("\n");
+    else printf("; device pitched by the settings tab: forward row rises %.3f per metre (sin 5 deg = %.3f)\n",
+                lastDrawn.pitchRise, std::sin(5.0 * 3.14159265358979 / 180));
     if (snare.frame < 0) {
         printf("no snare happened\n");
         return 1;
     }
-    printf("snare: frame %d (t = %.3f s), wheel %d, %s from the contact point\n", snare.frame,
+    printf("snare: frame %d (t = %.3f s), wheel %d, %s from the snare point (5 cm ahead of the police car)\n", snare.frame,
            (snare.ms - kStartMs) / 1000.0, snaredWheel, SnareDistance().c_str());
     for (const host::TyreBurst& b : g.bursts)
         printf("tyre:  wheel %d of the car ahead burst, its status byte %d when the game was told\n",

@@ -8,6 +8,7 @@
 struct ChaseOptions {
     std::string deviceModel;  // the device model's bytes; empty: the project's default
     std::string framesDir;    // chosen frames as PNG files and a contact sheet; empty: none
+    bool playersSettings = false;  // the store is a player's file: the settings tab is left alone
 };
 
 int RunChase(host::Host& host, const ChaseOptions& options = {});

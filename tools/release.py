@@ -1,13 +1,13 @@
 #!/usr/bin/env python3
 """The player's release: lay out the tree a player unpacks onto the phone, zip it, check it.
 
-    release.py build --library SO --assets-tool PROG --guide MD --version V --out DIR
-                     [--no-elf-check]
+    release.py build --library SO --assets-tool PROG --guide MD --modders-guide MD
+                     --version V --out DIR [--no-elf-check]
     release.py check TREE [--no-elf-check]
     release.py exports SO MAP
 
   build   -> strip a copy of the library -> korvex_assets writes the default models and
-             the button -> guide -> check(tree) -> zip -> the zip holds the tree, file by file
+             the button -> the two guides -> check(tree) -> zip -> the zip holds the tree, file by file
   check   -> each file where the library looks for it (paths read from the library
              itself) -> ELF class, machine, needed libraries, text relocations, stripped
              -> prints size and exported symbol count
@@ -39,6 +39,7 @@ LOADER_CONFIGS = f"Android/data/{GAME}/configs"
 ASSET_DIR = f"Android/data/{GAME}/files/korvex"
 LIBRARY = "libPoliceKorvex.so"
 GUIDE = "PoliceKorvex-players-guide.md"
+MODDERS_GUIDE = "PoliceKorvex-modders-guide.md"  # the players' guide points to it by this name
 ASSETS = ("korvex.glb", "rope.glb", "korvex_button.png")
 
 # Libraries an Android app's native code may need here: the platform's own. A Linux build
@@ -170,6 +171,10 @@ def check_tree(tree, elf_check=True):
             print(f"  {name}: {found[0]}")
     if not os.path.isfile(os.path.join(tree, GUIDE)):
         problems.append(f"no players' guide ({GUIDE})")
+    elif MODDERS_GUIDE not in open(os.path.join(tree, GUIDE), encoding="utf-8").read():
+        problems.append(f"the players' guide does not point to {MODDERS_GUIDE}")
+    if not os.path.isfile(os.path.join(tree, MODDERS_GUIDE)):
+        problems.append(f"no model makers' guide ({MODDERS_GUIDE})")
     if elf_check:
         if elf.elf_class != 1:
             problems.append(f"{LIBRARY} is not a 32-bit library")
@@ -279,6 +284,7 @@ def build(args):
                 fail([f"{args.assets_tool} wrote no {a}"])
             shutil.copyfile(src, os.path.join(assets, a))
     shutil.copyfile(args.guide, os.path.join(tree, GUIDE))
+    shutil.copyfile(args.modders_guide, os.path.join(tree, MODDERS_GUIDE))
 
     print(f"korvex package: checking {tree}")
     problems = check_tree(tree, elf_check=not args.no_elf_check)
@@ -307,6 +313,7 @@ def main():
     b.add_argument("--assets-tool", required=True,
                    help="the command that writes the default assets into the folder it is given")
     b.add_argument("--guide", required=True)
+    b.add_argument("--modders-guide", required=True)
     b.add_argument("--version", required=True)
     b.add_argument("--out", required=True)
     b.add_argument("--no-elf-check", action="store_true")

@@ -370,6 +370,35 @@ void DrawScene(Canvas& canvas, const Camera& camera, const host::Game& game, con
     DrawRecorded(canvas, camera, game, shadeFaces);
 }
 
+void DrawSprite(Canvas& canvas, const host::Game& game, const host::SpriteDraw& sprite) {
+    if (game.ScreenW() == 0 || game.ScreenH() == 0) return;
+    const float sx = float(canvas.width) / float(game.ScreenW()), sy = float(canvas.height) / float(game.ScreenH());
+    const float x0 = sprite.x * sx, y0 = sprite.y * sy, x1 = (sprite.x + sprite.w) * sx, y1 = (sprite.y + sprite.h) * sy;
+    const host::RasterInfo* texture = nullptr;
+    if (sprite.texture) {
+        const auto it = game.rasters.find(sprite.texture->raster);
+        if (it != game.rasters.end() && it->second.width > 0 && it->second.height > 0 &&
+            it->second.pixels.size() >= size_t(it->second.width) * it->second.height * 4)
+            texture = &it->second;
+    }
+    for (int y = std::max(0, int(std::floor(y0))); y < std::min(canvas.height, int(std::ceil(y1))); ++y)
+        for (int x = std::max(0, int(std::floor(x0))); x < std::min(canvas.width, int(std::ceil(x1))); ++x) {
+            const float u = (x + 0.5f - x0) / (x1 - x0), v = (y + 0.5f - y0) / (y1 - y0);
+            if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+            uint8_t texel[4] = {255, 255, 255, 255};
+            if (texture) {
+                const int tx = std::min(texture->width - 1, int(u * texture->width));
+                const int ty = std::min(texture->height - 1, int(v * texture->height));
+                memcpy(texel, &texture->pixels[(size_t(ty) * texture->width + tx) * 4], 4);
+            }
+            const uint8_t tint[4] = {sprite.colour.r, sprite.colour.g, sprite.colour.b, sprite.colour.a};
+            const float alpha = texel[3] * tint[3] / (255.0f * 255.0f);
+            uint8_t* out = &canvas.rgba[(size_t(y) * canvas.width + x) * 4];
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t(std::lround(out[c] * (1 - alpha) + texel[c] * tint[c] / 255.0f * alpha));
+        }
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Files and contact sheets
 // ---------------------------------------------------------------------------------------

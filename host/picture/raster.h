@@ -86,6 +86,11 @@ struct Car {
 void DrawScene(Canvas& canvas, const Camera& camera, const host::Game& game, const std::vector<Car>& cars,
                Vec3 groundCentre, bool shadeFaces = true);
 
+// A sprite the game drew over the screen (CSprite2d::Draw, in screen pixels from the top
+// left), scaled from the game's screen onto the canvas: its texture times its colour,
+// blended by alpha; a sprite without a texture is a square of its colour.
+void DrawSprite(Canvas& canvas, const host::Game& game, const host::SpriteDraw& sprite);
+
 bool WritePng(const std::string& path, const Canvas& canvas);
 // The pictures side by side, `columns` to a row, with a margin between them; each with its
 // label (if any) in its top left corner.

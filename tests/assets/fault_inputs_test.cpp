@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "asset_helpers.h"
@@ -57,7 +56,8 @@ std::vector<std::string> FaultFiles(const std::string& room) {
         // The 64-bit form: a 32-bit readdir gives up on an inode number past 32 bits.
         while (dirent64* e = readdir64(d)) {
             const std::string name = e->d_name;
-            if (name[0] != '.' && !std::regex_match(name, std::regex("[0-9a-f]{40}"))) names.push_back(name);
+            const bool hash = name.size() == 40 && name.find_first_not_of("0123456789abcdef") == std::string::npos;
+            if (name[0] != '.' && !hash) names.push_back(name);
         }
         closedir(d);
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""./korvex help: every command the script dispatches has its line, and no arguments or an
-unknown command show the same list."""
+"""./korvex help: every command the script dispatches has its line, no arguments show the
+same list, and an unknown command is one line that points to it."""
 import os
 import re
 import subprocess
@@ -32,13 +32,14 @@ class Help(unittest.TestCase):
         self.assertIn("package", commands)
         self.assertEqual(sorted(listed), sorted(commands))
 
-    def test_no_arguments_or_an_unknown_command_show_the_list(self):
-        listing = korvex("help").stdout
-        self.assertEqual(korvex().stdout, listing)
+    def test_no_arguments_show_the_list(self):
+        self.assertEqual(korvex().stdout, korvex("help").stdout)
+
+    def test_an_unknown_command_is_one_line_pointing_to_the_list(self):
         r = korvex("no-such-command")
         self.assertEqual(r.returncode, 2)
-        self.assertIn("unknown command 'no-such-command'", r.stderr)
-        self.assertIn(listing, r.stderr)
+        self.assertEqual(r.stdout, "")
+        self.assertEqual(r.stderr, "korvex: unknown command 'no-such-command' (see ./korvex help)\n")
 
 
 if __name__ == "__main__":

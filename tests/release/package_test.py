@@ -21,6 +21,7 @@ import release  # noqa: E402
 GAME = "Android/data/com.rockstargames.gtasa"
 EXPECTED_FILES = {
     "PoliceKorvex-players-guide.md",
+    "PoliceKorvex-modders-guide.md",
     f"{GAME}/mods/libPoliceKorvex.so",
     f"{GAME}/files/korvex/korvex.glb",
     f"{GAME}/files/korvex/rope.glb",
@@ -47,7 +48,8 @@ class Package(unittest.TestCase):
         cls.result = run([sys.executable, "tools/release.py", "build",
                           "--library", os.environ["KORVEX_LIBRARY"],
                           "--assets-tool", os.environ["KORVEX_ASSETS"],
-                          "--guide", "docs/players.md", "--version", "9.8",
+                          "--guide", "docs/players.md", "--modders-guide", "docs/modders.md",
+                          "--version", "9.8",
                           "--out", cls.out, "--no-elf-check"])
         cls.tree = os.path.join(cls.out, "PoliceKorvex-9.8")
 
@@ -69,9 +71,11 @@ class Package(unittest.TestCase):
             for name in EXPECTED_FILES:
                 with open(os.path.join(self.tree, name), "rb") as f:
                     self.assertEqual(z.read(name), f.read(), name)
-        with open(os.path.join(ROOT, "docs/players.md"), "rb") as a, \
-                open(os.path.join(self.tree, "PoliceKorvex-players-guide.md"), "rb") as b:
-            self.assertEqual(a.read(), b.read())
+        for source, shipped in (("docs/players.md", "PoliceKorvex-players-guide.md"),
+                                ("docs/modders.md", "PoliceKorvex-modders-guide.md")):
+            with open(os.path.join(ROOT, source), "rb") as a, \
+                    open(os.path.join(self.tree, shipped), "rb") as b:
+                self.assertEqual(a.read(), b.read(), shipped)
 
     def test_the_library_is_stripped_and_keeps_its_exports(self):
         lib = os.path.join(self.tree, GAME, "mods/libPoliceKorvex.so")
@@ -96,6 +100,10 @@ class Package(unittest.TestCase):
         def remove(path):
             return lambda tree: os.remove(os.path.join(tree, path))
 
+        def unpointed(tree):
+            with open(os.path.join(tree, "PoliceKorvex-players-guide.md"), "w") as f:
+                f.write("# a guide\n\nHow to make a model: see modders.md.\n")
+
         def unstripped(tree):
             shutil.copyfile(os.environ["KORVEX_LIBRARY"], os.path.join(tree, lib))
 
@@ -110,6 +118,10 @@ class Package(unittest.TestCase):
             ("library beside the models", move(lib, f"{assets}/libPoliceKorvex.so"),
              "no library at"),
             ("guide missing", remove("PoliceKorvex-players-guide.md"), "no players' guide"),
+            ("model makers' guide missing", remove("PoliceKorvex-modders-guide.md"),
+             "no model makers' guide"),
+            ("players' guide not pointing to it", unpointed,
+             "does not point to PoliceKorvex-modders-guide.md"),
             ("library not stripped", unstripped, "is not stripped"),
         ]
         for name, act, message in cases:

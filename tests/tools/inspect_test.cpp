@@ -355,4 +355,74 @@ TEST_F(InspectTest, TheProjectsOwnModelGivesItsPartsAndEveryPicture) {
     EXPECT_TRUE(fs::exists(run.out / "contact_sheet.png"));
 }
 
+// The rope model is read and logged, never drawn: its own lines, a warning when it fails
+// to load, and a word that the rope in the pictures is not the file's.
+TEST_F(InspectTest, ReportsTheRopeModelsLoadAndThatTheRopeDrawnIsNotTheFile) {
+    const std::string device = assets::DeviceGlb();
+    struct Case {
+        const char* what;
+        std::string rope;
+        const char* logged;
+        bool warned;
+    } cases[] = {
+        {"broken", "glTF but not really", "E/PoliceKorvex: Korvex: Failed to parse rope.glb! Result=", true},
+        {"no meshes", fixture::PackGlb({{"asset", {{"version", "2.0"}}}}, ""),
+         "I/PoliceKorvex: Korvex: rope.glb loaded successfully! Meshes=0", true},
+        {"the default", assets::RopeGlb(), "I/PoliceKorvex: Korvex: rope.glb loaded successfully! Meshes=1", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path model = dir_ / "korvex.glb", rope = dir_ / "my_rope.glb";
+        std::ofstream(model, std::ios::binary) << device;
+        std::ofstream(rope, std::ios::binary) << c.rope;
+        inspect::Options options;
+        options.model = model.string();
+        options.rope = rope.string();
+        options.validator = false;
+        options.pictures = false;
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        const int code = inspect::Inspect(options, out);
+        fclose(out);
+        const std::string report(text, size);
+        free(text);
+        EXPECT_EQ(code, 0) << c.what;  // the device model itself loaded
+        const size_t section = report.find("--- the rope model (" + rope.string() + "): the library's lines");
+        ASSERT_NE(section, std::string::npos) << c.what << "\n" << report;
+        EXPECT_NE(report.find(c.logged, section), std::string::npos) << c.what << "\n" << report;
+        EXPECT_NE(report.find("it does\n  not come from the rope file", section), std::string::npos) << c.what;
+        const bool warned = report.find("warning: the rope model " + rope.string()) != std::string::npos;
+        EXPECT_EQ(warned, c.warned) << c.what << "\n" << report;
+        EXPECT_EQ(report.find("--- warnings (0)") != std::string::npos, !c.warned) << c.what;
+    }
+}
+
+// Without --out the pictures go under the build, not into the folder inspect runs in.
+TEST_F(InspectTest, PicturesGoUnderTheBuildByDefault) {
+    const fs::path model = dir_ / "korvex.glb";
+    std::ofstream(model, std::ios::binary) << assets::DeviceGlb();
+    const fs::path here = dir_ / "here";
+    fs::create_directory(here);
+    const fs::path before = fs::current_path();
+    fs::current_path(here);
+    inspect::Options options;
+    options.model = model.string();
+    options.validator = false;
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    const int code = inspect::Inspect(options, out);
+    fclose(out);
+    const std::string report(text, size);
+    free(text);
+    fs::current_path(before);
+    EXPECT_EQ(code, 0) << report;
+    EXPECT_TRUE(fs::is_empty(here));
+    const size_t at = report.find("--- pictures in /");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string dir = report.substr(at + 16, report.find('\n', at) - at - 16);
+    EXPECT_EQ(fs::path(dir).filename(), "inspect") << dir;
+    EXPECT_TRUE(fs::exists(fs::path(dir) / "contact_sheet.png")) << dir;
+}
+
 }  // namespace

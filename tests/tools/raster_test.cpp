@@ -162,3 +162,41 @@ TEST(Raster, IndexPastTheVerticesDrawsNothingOfItsTriangle) {
 }
 
 }  // namespace
+
+// The HUD button over a picture: screen pixels scaled to the canvas, the texture's pixels
+// the right way up, tinted by the sprite's colour and blended by its alpha.
+TEST(Raster, SpriteLandsScaledFromTheScreenAndTakesItsColour) {
+    host::Game& g = host::Game::Get();
+    g.Reset();
+    g.SetScreen(640, 448);
+    static int rasterKey;
+    host::RasterInfo& r = g.rasters[&rasterKey];
+    r.width = 2, r.height = 2;
+    r.pixels = {255, 0, 0, 255, 0, 0, 255, 255,    // top: red, blue
+                0, 255, 0, 255, 255, 255, 255, 0};  // bottom: green, clear
+    host::Texture texture{};
+    texture.raster = &rasterKey;
+    struct Case {
+        Rgba colour;
+        int x, y;
+        Rgba want;
+    } cases[] = {
+        {{255, 255, 255, 255}, 52, 27, {255, 0, 0, 255}},  // top left of the square
+        {{255, 255, 255, 255}, 68, 27, {0, 0, 255, 255}},
+        {{255, 255, 255, 255}, 52, 43, {0, 255, 0, 255}},
+        {{255, 255, 255, 255}, 68, 43, {10, 20, 30, 255}},  // a clear texel: the sky
+        {{255, 255, 255, 255}, 49, 27, {10, 20, 30, 255}},  // left of the square
+        {{255, 255, 255, 255}, 52, 24, {10, 20, 30, 255}},  // above it
+        {{255, 215, 0, 255}, 68, 27, {0, 0, 0, 255}},       // gold on blue
+        {{255, 255, 255, 128}, 52, 27, {133, 10, 15, 255}},  // half see-through red
+    };
+    for (const Case& c : cases) {
+        picture::Canvas canvas(320, 224, kSky);
+        picture::DrawSprite(canvas, g, {&texture, 100, 50, 40, 40, c.colour});  // canvas 50..70, 25..45
+        const Rgba got = canvas.At(c.x, c.y);
+        EXPECT_EQ(got.r, c.want.r) << c.x << "," << c.y;
+        EXPECT_EQ(got.g, c.want.g) << c.x << "," << c.y;
+        EXPECT_EQ(got.b, c.want.b) << c.x << "," << c.y;
+    }
+    g.rasters.erase(&rasterKey);
+}

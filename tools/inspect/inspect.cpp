@@ -3,6 +3,7 @@
 //
 // [SECTION] Arguments and the file's own structure (gltf_file.h)
 // [SECTION] The load: file where the game looks -> Start -> InitGame -> the library's log
+//           (the rope model's own lines apart: the game reads and logs it, never draws it)
 // [SECTION] Parts: the library's meshes (g_BumperMeshes) beside the file's primitives
 // [SECTION] Pictures: poses x cameras, the rope scene, the contact sheet
 // [SECTION] The Khronos validator (Node.js, offline)
@@ -361,9 +362,25 @@ int Inspect(const Options& opt, FILE* out) {
         fprintf(out, "  %s%s\n", log_host::Format(log_host::Lines()[i]).c_str(),
                 ResultMeaning(log_host::Lines()[i].text).c_str());
 
+    // The rope model: read after the device model, reported, never drawn.
+    const std::string ropeName = opt.rope.empty() ? "the default rope.glb" : opt.rope;
+    std::vector<std::string> ropeFailures;
+    fprintf(out, "\n--- the rope model (%s): the library's lines\n", ropeName.c_str());
+    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) {
+        const log_host::Line& line = log_host::Lines()[i];
+        if (line.text.find("rope") == std::string::npos) continue;
+        fprintf(out, "  %s\n", log_host::Format(line).c_str());
+        if (line.prio == 6) ropeFailures.push_back(line.text);
+    }
+    fprintf(out, "  The rope in the game and in these pictures is the mod's own, with its own texture: it does\n"
+                 "  not come from the rope file, whatever it holds. The file is only read and logged.\n");
+
     const bool loaded = s.host.Korvex<bool>("m_bModelLoaded");
     const auto& meshes = *static_cast<const std::vector<GlbMesh>*>(s.host.Symbol("g_BumperMeshes"));
     inspect::LibraryLoad load = LibraryResult(s, loaded, meshes);
+    load.rope = ropeName;
+    load.ropeFailures = ropeFailures;
+    load.ropeLoaded = s.host.Var<bool>("g_bRopeLoaded");
 
     // ------------------------------------------------------------------------------------
     // [SECTION] Parts
@@ -455,22 +472,23 @@ int Inspect(const Options& opt, FILE* out) {
     for (const Warning& w : warnings)
         fprintf(out, "  warning: %s%s\n", w.node.empty() ? "" : ("node '" + w.node + "': ").c_str(), w.text.c_str());
 
+    const std::string outDir = opt.out.empty() ? KORVEX_INSPECT_OUT : opt.out;
     if (!pictures.empty()) {
-        if (!MakeDir(opt.out)) {
-            fprintf(stderr, "inspect: cannot make %s\n", opt.out.c_str());
+        if (!MakeDir(outDir)) {
+            fprintf(stderr, "inspect: cannot make %s\n", outDir.c_str());
         } else {
-            fprintf(out, "\n--- pictures in %s\n", opt.out.c_str());
+            fprintf(out, "\n--- pictures in %s\n", outDir.c_str());
             std::vector<const picture::Canvas*> all;
             std::vector<std::string> labels;
             for (const Picture& p : pictures) {
                 labels.push_back(p.label);
-                const std::string path = opt.out + "/" + p.file;
+                const std::string path = outDir + "/" + p.file;
                 fprintf(out, "  %s%s\n", p.file.c_str(), picture::WritePng(path, p.canvas) ? "" : " (not written)");
                 all.push_back(&p.canvas);
             }
             const picture::Canvas sheet = picture::ContactSheet(all, 3, {40, 40, 44, 255}, labels);
             fprintf(out, "  contact_sheet.png%s  (rows: stowed, half, lowered; columns: side, front, three-quarter; last: the rope)\n",
-                   picture::WritePng(opt.out + "/contact_sheet.png", sheet) ? "" : " (not written)");
+                   picture::WritePng(outDir + "/contact_sheet.png", sheet) ? "" : " (not written)");
         }
     }
 

@@ -8,7 +8,7 @@ namespace inspect {
 struct Options {
     std::string model;                  // the device model to inspect
     std::string rope;                   // a rope model; empty: the project's default
-    std::string out = "korvex-inspect"; // where the pictures go
+    std::string out;                    // where the pictures go; empty: the build's inspect/
     bool validator = true;              // also run the Khronos validator (Node.js)
     bool pictures = true;               // draw and write the pictures
 };

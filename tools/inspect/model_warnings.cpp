@@ -522,6 +522,10 @@ std::string TextureNote(const GltfFile& file, const FilePrimitive& prim, const L
 std::vector<Warning> ModelWarnings(const GltfFile& file, const std::string& fileError, const LibraryLoad& load) {
     Warnings out;
     if (!fileError.empty()) out.push_back({"", "the file: " + fileError});
+    for (const std::string& failure : load.ropeFailures)
+        out.push_back({"", "the rope model " + load.rope + " did not load (" + failure + ")"});
+    if (load.loaded && load.ropeFailures.empty() && !load.ropeLoaded)
+        out.push_back({"", "the rope model " + load.rope + " gave no meshes"});
     const std::vector<FilePrimitive> prims = fileError.empty() ? WalkPrimitives(file) : std::vector<FilePrimitive>();
     std::vector<const FilePrimitive*> kept;
     for (const FilePrimitive& p : prims)

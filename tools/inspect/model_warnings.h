@@ -8,10 +8,10 @@
 //                               is left out
 //   RuleFor(node, mesh)         the naming rule that gives a part its kind
 //   TextureNote(file, prim, mesh, load)   a part's texture as the parts table shows it
-//   ModelWarnings(file, load)   -> the file's own checks (node transforms, quantized and
-//        compressed data, required extensions, image formats and sizes, editor duplicate
-//        suffixes) -> the library's (parts left out, textures, the flipping part's hinge,
-//        units, no arm)
+//   ModelWarnings(file, load)   -> the rope model's load -> the file's own checks (node
+//        transforms, quantized and compressed data, required extensions, image formats
+//        and sizes, editor duplicate suffixes) -> the library's (parts left out, textures,
+//        the flipping part's hinge, units, no arm)
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +39,9 @@ struct LibraryLoad {
     std::vector<LibraryMesh> meshes;
     float across = -1.0f;              // metres across the drawn device, largest over the
                                        // poses; below 0: nothing was drawn
+    std::string rope;                  // the rope model read with it, as the report names it
+    std::vector<std::string> ropeFailures;  // the rope load's error lines
+    bool ropeLoaded = true;            // the rope model gave meshes
 };
 
 struct Warning {
