@@ -1,8 +1,16 @@
-# 32-bit x86 Linux; runs natively on the build machine.
+# 32-bit x86 Linux; runs natively on the build machine. GCC's cross compiler, or with
+# KORVEX_CLANG clang aimed at the same target (the fuzz targets: libFuzzer is clang's).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
+if(KORVEX_CLANG)
+  set(CMAKE_C_COMPILER clang)
+  set(CMAKE_CXX_COMPILER clang++)
+  set(CMAKE_C_COMPILER_TARGET i686-linux-gnu)
+  set(CMAKE_CXX_COMPILER_TARGET i686-linux-gnu)
+else()
+  set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
+  set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
+endif()
 # SSE maths, so floats round to single precision as on the ARM target.
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

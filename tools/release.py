@@ -137,17 +137,9 @@ class Elf:
 # ---------------------------------------------------------------------------------------
 def search_paths(elf):
     """Where the library itself looks: its own path strings, without the storage prefix."""
-    text = elf.strings()
     prefix = STORAGE + "/"
-    paths = sorted(s[len(prefix):] for s in text if s.startswith(prefix))
-    wanted = {}
-    for name in ("korvex.glb", "rope.glb"):
-        wanted[name] = [p for p in paths if p.endswith("/" + name)]
-    button_dirs = [p for p in paths if "." not in os.path.basename(p)]
-    wanted["korvex_button.png"] = (
-        [d + "/korvex_button.png" for d in button_dirs]
-        if any("%s/korvex_button.png" in s for s in text) else [])
-    return wanted
+    paths = sorted(s[len(prefix):] for s in elf.strings() if s.startswith(prefix))
+    return {name: [p for p in paths if p.endswith("/" + name)] for name in ASSETS}
 
 
 def check_tree(tree, elf_check=True):

@@ -8,6 +8,9 @@
 //                               -> each root's nodes, depth first
 //                               -> unused textures destroyed
 //   DestroyMeshTextures(list), FreeMeshList(list)
+//   LoadModelSlot(slot, finish) -> OpenModelFile -> ExtractGlbMeshes -> finish each mesh
+//                               -> the new document kept, the old one released
+//   UnloadModelSlot(slot) -> DestroyMeshTextures -> FreeMeshList -> GltfFree
 #include <string>
 #include <vector>
 
@@ -23,8 +26,6 @@ struct Image;
 // ---------------------------------------------------------------------------------------
 // Model files
 // ---------------------------------------------------------------------------------------
-constexpr int kModelSearchPaths = 4;
-
 // The log lines of one model's load; each takes the argument shown.
 struct ModelFileMessages {
     const char* notFound;       // error, no argument
@@ -64,7 +65,7 @@ extern ModelSearch g_RopeSearch;    // rope.glb
 // logging as `messages` say. Returns the document (to be kept beside its meshes and
 // released with GltfFree), or null after a failure. A file `search` knows to fail is not
 // read again; a failure line is logged when the outcome differs from the search before.
-tinygltf::Model* OpenModelFile(const char* const (&paths)[kModelSearchPaths],
+tinygltf::Model* OpenModelFile(const StoragePaths& paths,
                                const ModelFileMessages& messages, ModelSearch& search);
 // After the meshes of the document OpenModelFile gave were extracted: a file that gave
 // none is remembered as one not to read again.
@@ -92,3 +93,22 @@ void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list);
 void DestroyMeshTextures(std::vector<GlbMesh>& list);
 // Frees every mesh's arrays and empties the list (textures untouched).
 void FreeMeshList(std::vector<GlbMesh>& list);
+
+// ---------------------------------------------------------------------------------------
+// Model slots
+// ---------------------------------------------------------------------------------------
+// One model's place: where it is searched, its log lines, its memory between searches,
+// and the meshes and document it keeps. The device model and the rope model each have one.
+struct ModelSlot {
+    const StoragePaths& paths;
+    const ModelFileMessages& messages;
+    ModelSearch& search;
+    std::vector<GlbMesh>& meshes;
+    tinygltf::Model*& document;  // kept while its meshes live: they point into it
+};
+// Reads the slot's file into its meshes, passing each to `finish` (or none), and keeps the
+// new document in place of the one before. False when the file gave no document: the slot
+// is as it was.
+bool LoadModelSlot(const ModelSlot& slot, void (*finish)(GlbMesh& mesh));
+// Destroys the meshes' textures, frees the meshes and releases the document.
+void UnloadModelSlot(const ModelSlot& slot);

@@ -36,11 +36,11 @@ tinygltf::Model* Failed(ModelSearch& search, const ModelOutcome& outcome,
 
 }  // namespace
 
-tinygltf::Model* OpenModelFile(const char* const (&paths)[kModelSearchPaths],
+tinygltf::Model* OpenModelFile(const StoragePaths& paths,
                                const ModelFileMessages& messages, ModelSearch& search) {
     ModelOutcome found;
-    for (int i = 0; i < kModelSearchPaths && found.path < 0; ++i)
-        if (StorageProbe(paths[i], &found.stamp)) found.path = i;
+    for (int i = 0; i < kStorageSearchPaths && found.path < 0; ++i)
+        if (StorageProbe(paths.path[i], &found.stamp)) found.path = i;
     if (found.path < 0) {
         ModelOutcome missing;
         missing.kind = ModelOutcomeKind::NotFound;
@@ -51,7 +51,7 @@ tinygltf::Model* OpenModelFile(const char* const (&paths)[kModelSearchPaths],
         search.failed.stamp == found.stamp)
         return Failed(search, search.failed, messages);
 
-    const char* path = paths[found.path];
+    const char* path = paths.path[found.path];
     logger->Info(messages.loading, path);
     tinygltf::Model* doc = nullptr;
     GltfResult result = GltfParseFile(path, &doc, &found.compression);

@@ -1,11 +1,10 @@
 // The device model: found on storage, parsed, turned into g_BumperMeshes and posed stowed.
 //
 //   RetryKorvexModel (each frame, each vehicle drawn) -> at most once a second of game time
-//   LoadKorvexModel (game start, reset) -> OpenModelFile (probe, known to fail?, parse, buffers)
-//                   -> ExtractGlbMeshes -> keep the document -> ApplyDeployPose(0)
-//                   -> LoadRopeModel
+//   LoadKorvexModel (game start, reset) -> LoadModelSlot (find, read, extract, keep)
+//                   -> MountDevice, FoldArmAtOnce (pose 0) -> LoadRopeModel
 //   ForgetModelOutcomes (reset) -> the next search at once, its failure logged again
-//   UnloadKorvexModel -> UnloadRopeModel -> rope texture, mesh textures, meshes, document
+//   UnloadKorvexModel -> UnloadRopeModel -> rope texture -> UnloadModelSlot
 #include <tiny_gltf.h>
 
 #include "assets/model_assets.h"
@@ -15,19 +14,12 @@
 #include "shell/aml.h"
 #include "shell/logger.h"
 
+bool KorvexSystem::m_bModelLoaded = false;
 KORVEX_INIT(KORVEX_INIT_ASSETS) std::vector<GlbMesh> g_BumperMeshes;
 tinygltf::Model* g_pBumperGltf = nullptr;
 ModelSearch g_BumperSearch;
 
 namespace {
-
-// "Android_unprotected" first: the folder most users can still write to.
-const char* const kBumperPaths[kModelSearchPaths] = {
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex.glb",
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex.glb",
-};
 
 // A missing or broken model is searched for at most this often (game time), so a file
 // copied in while the game runs is drawn within a second.
@@ -44,6 +36,9 @@ const ModelFileMessages kBumperMessages = {
     "Korvex: korvex.glb needs %s (compressed geometry), which the mod cannot decode: export it without compression",
 };
 
+const ModelSlot kDeviceSlot{kDeviceModelPaths, kBumperMessages, g_BumperSearch, g_BumperMeshes,
+                            g_pBumperGltf};
+
 }  // namespace
 
 // Game start and reset: a search now (the per-frame callers go through RetryKorvexModel).
@@ -51,20 +46,12 @@ void KorvexSystem::LoadKorvexModel() {
     if (m_bModelLoaded) return;
     g_bModelSearched = true;
     g_nModelSearchMs = CTimer::ValueProxy_m_snTimeInMilliseconds::Get();
-    tinygltf::Model* doc = OpenModelFile(kBumperPaths, kBumperMessages, g_BumperSearch);
-    if (!doc) return;
-
-    ExtractGlbMeshes(*doc, g_BumperMeshes);
-    NoteModelMeshes(g_BumperSearch, g_BumperMeshes.empty());
-    // The meshes point into the document, so it is kept; an earlier one goes now.
-    if (g_pBumperGltf) GltfFree(g_pBumperGltf);
-    g_pBumperGltf = doc;
+    if (!LoadModelSlot(kDeviceSlot, nullptr)) return;
 
     // An empty list leaves the model not loaded: the file is read again once it changes.
     m_bModelLoaded = !g_BumperMeshes.empty();
-    m_fDeployProgress = 0.0f;
-    m_bBumperAttached = m_bAlwaysMounted;
-    ApplyDeployPose(0.0f);
+    MountDevice(m_bAlwaysMounted);
+    FoldArmAtOnce();
     logger->Info("Korvex: GLB loaded successfully! Meshes=%zu", g_BumperMeshes.size());
     LoadRopeModel();
 }
@@ -87,11 +74,6 @@ void KorvexSystem::ForgetModelOutcomes() {
 void KorvexSystem::UnloadKorvexModel() {
     UnloadRopeModel();
     ReleaseRopeTexture();  // and the pattern kept while the host refused it
-    DestroyMeshTextures(g_BumperMeshes);
-    FreeMeshList(g_BumperMeshes);
-    if (g_pBumperGltf) {
-        GltfFree(g_pBumperGltf);
-        g_pBumperGltf = nullptr;
-    }
+    UnloadModelSlot(kDeviceSlot);
     m_bModelLoaded = false;
 }

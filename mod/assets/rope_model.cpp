@@ -2,9 +2,9 @@
 // drawable game-axis vertices once. It is loaded at the end of a device model load and
 // reported; the rope between the cars is drawn procedurally, not from this list.
 //
-//   LoadKorvexModel -> LoadRopeModel -> OpenModelFile (probe, known to fail?, parse, buffers)
-//                                    -> ExtractGlbMeshes -> game axes, opaque white
-//   UnloadKorvexModel -> UnloadRopeModel -> textures, meshes, document
+//   LoadKorvexModel -> LoadRopeModel -> LoadModelSlot (find, read, extract, keep)
+//                                       -> MakeDrawable each mesh: game axes, opaque white
+//   UnloadKorvexModel -> UnloadRopeModel -> UnloadModelSlot
 #include "assets/model_assets.h"
 #include "game/korvex_system.h"
 #include "shell/aml.h"
@@ -16,13 +16,6 @@ bool g_bRopeLoaded = false;
 ModelSearch g_RopeSearch;
 
 namespace {
-
-const char* const kRopePaths[kModelSearchPaths] = {
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex/rope.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/rope.glb",
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/rope.glb",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/rope.glb",
-};
 
 const ModelFileMessages kRopeMessages = {
     "Korvex: rope.glb not found in storage!",
@@ -43,30 +36,19 @@ void MakeDrawable(GlbMesh& mesh) {
     }
 }
 
+const ModelSlot kRopeSlot{kRopeModelPaths, kRopeMessages, g_RopeSearch, g_RopeMeshes, g_pRopeGltf};
+
 }  // namespace
 
 void KorvexSystem::LoadRopeModel() {
     if (g_bRopeLoaded && !g_RopeMeshes.empty()) return;
-    tinygltf::Model* doc = OpenModelFile(kRopePaths, kRopeMessages, g_RopeSearch);
-    if (!doc) return;
-
-    ExtractGlbMeshes(*doc, g_RopeMeshes);
-    NoteModelMeshes(g_RopeSearch, g_RopeMeshes.empty());
-    for (GlbMesh& mesh : g_RopeMeshes) MakeDrawable(mesh);
-    // The meshes point into the document, so it is kept; an earlier one goes now.
-    if (g_pRopeGltf) GltfFree(g_pRopeGltf);
-    g_pRopeGltf = doc;
+    if (!LoadModelSlot(kRopeSlot, MakeDrawable)) return;
     g_bRopeLoaded = !g_RopeMeshes.empty();
     logger->Info("Korvex: rope.glb loaded successfully! Meshes=%zu, hasTexture=%d",
                  g_RopeMeshes.size(), !g_RopeMeshes.empty() && g_RopeMeshes[0].texture ? 1 : 0);
 }
 
 void KorvexSystem::UnloadRopeModel() {
-    DestroyMeshTextures(g_RopeMeshes);
-    FreeMeshList(g_RopeMeshes);
-    if (g_pRopeGltf) {
-        GltfFree(g_pRopeGltf);
-        g_pRopeGltf = nullptr;
-    }
+    UnloadModelSlot(kRopeSlot);
     g_bRopeLoaded = false;
 }

@@ -9,6 +9,49 @@
 
 constexpr const char* kStoragePrefix = "/storage/emulated/0";
 
+// ---------------------------------------------------------------------------------------
+// Where the mod's files are searched
+// ---------------------------------------------------------------------------------------
+// The four folders, in the game's external files folder: its korvex folder and the files
+// folder itself, each under Android/ and under Android_unprotected/ (which most users can
+// still write to).
+enum StorageFolder : int { kKorvexFolder, kKorvexFolderUnprotected, kFilesFolder, kFilesFolderUnprotected };
+constexpr const char* kStorageFolders[] = {
+    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex",
+    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex",
+    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files",
+    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files",
+};
+constexpr int kStorageSearchPaths = 4;  // a file is searched in each folder once
+
+// A file's path in each folder of its search order, in that order (made at compile time,
+// so the library's strings hold every path it opens).
+constexpr size_t kStoragePathCapacity = 128;
+struct StoragePaths {
+    char path[kStorageSearchPaths][kStoragePathCapacity];
+};
+constexpr StoragePaths SearchPaths(const StorageFolder (&order)[kStorageSearchPaths], const char* name) {
+    StoragePaths paths{};
+    for (int i = 0; i < kStorageSearchPaths; ++i) {
+        size_t n = 0;
+        for (const char* c = kStorageFolders[order[i]]; *c; ++c) paths.path[i][n++] = *c;
+        paths.path[i][n++] = '/';
+        for (const char* c = name; *c; ++c) paths.path[i][n++] = *c;
+    }
+    return paths;
+}
+
+// The models: the unprotected folders first, the korvex folder before the files folder.
+constexpr StorageFolder kModelSearchOrder[kStorageSearchPaths] = {
+    kKorvexFolderUnprotected, kKorvexFolder, kFilesFolderUnprotected, kFilesFolder};
+// The button image: the other way round, each Android/ folder before its unprotected one.
+constexpr StorageFolder kButtonSearchOrder[kStorageSearchPaths] = {
+    kKorvexFolder, kKorvexFolderUnprotected, kFilesFolder, kFilesFolderUnprotected};
+
+inline constexpr StoragePaths kDeviceModelPaths = SearchPaths(kModelSearchOrder, "korvex.glb");
+inline constexpr StoragePaths kRopeModelPaths = SearchPaths(kModelSearchOrder, "rope.glb");
+inline constexpr StoragePaths kButtonImagePaths = SearchPaths(kButtonSearchOrder, "korvex_button.png");
+
 // The path to open for an Android path.
 std::string StorageOpenPath(const std::string& androidPath);
 // Opens a file for reading ("rb"); null when it does not open or is not a regular file

@@ -1,7 +1,8 @@
 #pragma once
 // The snare device: every field and operation is static; the fields are the whole state
 // of the device for one running game. Declared here, low in the room order, so that every
-// room may read it; each operation says which room defines it.
+// room may read it; each field is written by one room only, and each operation says which
+// room defines it. A room that needs another's field changed calls the owner's operation.
 //
 //   OnGameProcess (each frame) -> touches -> OnButtonTouched -> HandleDoubleClick
 //                              -> Update -> RetryKorvexModel? -> HandleSingleClick?
@@ -15,7 +16,8 @@ enum SnareState : int32_t { STOWED = 0, ACTIVE = 1, SNARED = 2 };
 
 class KorvexSystem {
 public:
-    // Settings (bound to the store at start-up: the rows of game/device_settings.h).
+    // Settings, written by the snare room: their rows in snare/device_settings.h give the
+    // values at load, bind them to the store at start-up and change them from the tab.
     static float m_fRestLength;
     static float m_fMaxBreakLength;
     static float m_fSpringStrength;
@@ -33,18 +35,27 @@ public:
     static float m_fBumperRotY;
     static float m_fBumperRotZ;
 
-    // Run-time state.
+    // Run-time state, written by the snare room (the other rooms: MountDevice,
+    // FoldArmAtOnce, AdoptCarrier).
     static int32_t m_State;  // a SnareState
     static CVehicle* m_pPoliceVeh;
     static CVehicle* m_pSuspectVeh;
     static int32_t m_nSnaredWheel;
     static bool m_bBumperAttached;
     static float m_fDeployProgress;
+
+    // Written by the assets room: the device model's load and unload.
     static bool m_bModelLoaded;
 
     // State, host functions and reset (snare/state.cpp).
     static void Init(void* handle, unsigned int base);
     static void OnGameReset();
+    // Mounts (true) or removes the device.
+    static void MountDevice(bool mounted);
+    // The arm folded up with no animation, and the model posed so.
+    static void FoldArmAtOnce();
+    // `vehicle` carries the device when no vehicle does yet.
+    static void AdoptCarrier(CVehicle* vehicle);
 
     // Eligibility and attachment points (snare/vehicle_points.cpp).
     static bool IsPoliceVehicle(CVehicle* vehicle);
@@ -54,7 +65,7 @@ public:
     // Snare search (snare/snare_search.cpp).
     static bool TrySnareSuspect(CVehicle* police);
 
-    // Per-frame update and rope (snare/tether.cpp).
+    // Per-frame update (snare/frame_step.cpp) and rope (snare/tether.cpp).
     static void Update();
     static void ReleaseTether();
 
@@ -77,34 +88,7 @@ public:
 };
 
 // Event callbacks subscribed at start-up.
-void OnGameProcess();   // snare/button_input.cpp
+void OnGameProcess();   // snare/frame_step.cpp
 void OnDrawHud();       // snare/hud_button.cpp
 void OnReInitGame();    // snare/state.cpp
 void OnRestartGame();   // snare/state.cpp
-
-// ---------------------------------------------------------------------------------------
-// File-level state of the snare room (snare/state.cpp)
-// ---------------------------------------------------------------------------------------
-struct TouchPoint {
-    bool active;
-    float x;  // pixels from the screen's left edge
-    float y;  // pixels from the screen's top edge
-};
-
-extern bool g_bClickPending;
-extern uint32_t g_nFirstClickTime;
-extern bool g_bPoseApplied;
-// The button layout the device ships with (and the settings tab's reset gives back).
-constexpr float kDefaultButtonX = 570.0f;
-constexpr float kDefaultButtonY = 220.0f;
-constexpr float kDefaultButtonSize = 52.0f;
-
-extern float g_fButtonX;      // centre on a 640-wide virtual screen
-extern float g_fButtonY;      // centre on a 448-high virtual screen
-extern float g_fButtonSize;   // side in 448-high virtual units
-extern bool g_bLayoutEditMode;
-extern int32_t g_nDragTouch;  // -1: no drag
-extern bool g_bButtonPressed;
-extern TouchPoint g_aTouchPoints[kTouchSlots];
-extern RwTexture* g_pButtonTexture;
-extern bool g_bButtonTextureTried;

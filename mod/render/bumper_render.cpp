@@ -23,7 +23,7 @@ namespace {
 // 12 m, strict: how close an always-mounted vehicle must be to the player on foot.
 constexpr float kNearbyDistanceSq = 144.0f;
 
-// Applies the carrier rule for this vehicle; may adopt it as m_pPoliceVeh.
+// Applies the carrier rule for this vehicle; may adopt it as the carrier.
 bool CarriesDevice(CVehicle* vehicle) {
     if (KorvexSystem::m_State == SNARED && vehicle == KorvexSystem::m_pSuspectVeh) return false;
 
@@ -41,7 +41,7 @@ bool CarriesDevice(CVehicle* vehicle) {
         nearby = dx * dx + dy * dy + dz * dz < kNearbyDistanceSq;
     }
     if (nearby) {
-        if (!KorvexSystem::m_pPoliceVeh) KorvexSystem::m_pPoliceVeh = vehicle;
+        KorvexSystem::AdoptCarrier(vehicle);
         return true;
     }
     return players || vehicle == KorvexSystem::m_pPoliceVeh;
@@ -130,7 +130,7 @@ void KorvexSystem::RenderModel(CVehicle* vehicle) {
         RetryKorvexModel();
         if (!m_bModelLoaded || g_BumperMeshes.empty()) return;
     }
-    if (m_bAlwaysMounted) m_bBumperAttached = true;
+    if (m_bAlwaysMounted) MountDevice(true);
     if (!CarriesDevice(vehicle)) return;
     if (!IsPoliceVehicle(vehicle)) return;
     const CMatrix* m = AsEntity(vehicle)->matrix;

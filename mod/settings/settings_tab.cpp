@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <utility>
 
-#include "game/device_settings.h"
 #include "settings/settings_tab.h"
 #include "shell/config.h"
+#include "snare/button_layout.h"
+#include "snare/device_settings.h"
 
 namespace {
 
@@ -20,17 +21,9 @@ const char* kOffOn[] = {"OFF", "ON"};
 // ---------------------------------------------------------------------------------------
 // The layout items
 // ---------------------------------------------------------------------------------------
-void OnEditLayout(int, int value) {
-    g_nDragTouch = -1;
-    g_bLayoutEditMode = value != 0;
-}
+void OnEditLayout(int, int value) { SetLayoutEditing(value != 0); }
 
-void OnResetLayout() {
-    g_fButtonX = kDefaultButtonX;
-    g_fButtonY = kDefaultButtonY;
-    g_fButtonSize = kDefaultButtonSize;
-    SaveButtonLayout();
-}
+void OnResetLayout() { ResetButtonLayout(); }
 
 // ---------------------------------------------------------------------------------------
 // One callback and one formatter per table row

@@ -4,7 +4,6 @@
 //     tag -> game handle/base -> KorvexSystem::Init -> 19 keys -> Save -> settings tab?
 //     -> hook CVehicle::Render, RenderEffects -> five event subscriptions
 #include "game/bindings.h"
-#include "game/device_settings.h"
 #include "game/events.h"
 #include "game/korvex_system.h"
 #include "settings/settings_tab.h"
@@ -12,6 +11,7 @@
 #include "shell/config.h"
 #include "shell/logger.h"
 #include "shell/mod_info.h"
+#include "snare/device_settings.h"
 
 // ---------------------------------------------------------------------------------------
 // Identity

@@ -1,10 +1,9 @@
 // The on-screen button: touches, clicks, layout editing.
 //
-//   OnGameProcess()  (after the game's frame)
+//   OnGameProcess (frame_step.cpp) -> ProcessButtonTouches()
 //     -> CopyTouches()
 //     -> layout editing: EditLayout() -> SaveButtonLayout() when the dragging finger lifts
 //        or: live rule -> hit test -> OnButtonTouched() on a new press
-//     -> KorvexSystem::Update()
 //   OnButtonTouched() -> second press within 280 ms: HandleDoubleClick()
 //                     -> otherwise pending: Update() -> RunPendingSingleClick()
 //                        -> HandleSingleClick() once the 280 ms have run out
@@ -12,10 +11,27 @@
 //
 // Runs every frame; allocates nothing.
 #include "assets/glb_mesh.h"  // ApplyDeployPose
-#include "game/device_settings.h"  // SaveButtonLayout
 #include "game/korvex_system.h"
 #include "shell/logger.h"
+#include "snare/button_layout.h"
+#include "snare/device_settings.h"  // SaveButtonLayout
 #include "snare/snare_world.h"
+
+// The click machine: a first press waiting for a possible second one.
+bool g_bClickPending = false;
+uint32_t g_nFirstClickTime = 0;  // game time in ms of that first press
+
+bool g_bLayoutEditMode = false;
+int32_t g_nDragTouch = -1;
+bool g_bButtonPressed = false;
+
+// The game's touches as the last frame saw them.
+struct TouchPoint {
+    bool active;
+    float x;  // pixels from the screen's left edge
+    float y;  // pixels from the screen's top edge
+};
+TouchPoint g_aTouchPoints[kTouchSlots] = {};
 
 namespace {
 
@@ -82,18 +98,16 @@ void ResetToStowed() {
 
 }  // namespace
 
-void OnGameProcess() {
+void ProcessButtonTouches() {
     CopyTouches();
     const ButtonSquare b = CurrentButtonSquare();
 
     if (g_bLayoutEditMode) {
         EditLayout(b);
-        KorvexSystem::Update();
         return;
     }
     if (!ButtonLive()) {
         g_bButtonPressed = false;
-        KorvexSystem::Update();
         return;
     }
 
@@ -107,8 +121,11 @@ void OnGameProcess() {
     }
     // A press counts once, on the first frame a finger lies on the button.
     if (g_bButtonPressed && !wasPressed) KorvexSystem::OnButtonTouched();
+}
 
-    KorvexSystem::Update();
+void SetLayoutEditing(bool on) {
+    g_nDragTouch = -1;
+    g_bLayoutEditMode = on;
 }
 
 void KorvexSystem::OnButtonTouched() {
@@ -131,6 +148,8 @@ void RunPendingSingleClick() {
         KorvexSystem::HandleSingleClick();
     }
 }
+
+void DropPendingClick() { g_bClickPending = false; }
 
 void KorvexSystem::HandleSingleClick() {
     if (!m_bBumperAttached) return;

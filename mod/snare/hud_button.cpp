@@ -1,27 +1,22 @@
 // The button drawn over the HUD: its image found once, tinted by the device's state and
 // nudged by 2 pixels while pressed.
 //
-//   OnDrawHud -> image (first call: four folders) -> live? -> geometry -> colour
+//   OnDrawHud -> image (first call: kButtonImagePaths) -> live? -> geometry -> colour
 //             -> CSprite2d::Draw -> sprite texture back to null -> ~CSprite2d
 //
 // Per frame this allocates nothing; only the first call's image search does.
-#include <cstdio>
-
+#include "assets/storage.h"  // the button image's search paths
 #include "assets/texture_manager.h"
 #include "game/bindings.h"
 #include "game/korvex_system.h"
 #include "shell/logger.h"
+#include "snare/button_layout.h"
 #include "snare/snare_world.h"
 
-namespace {
+RwTexture* g_pButtonTexture = nullptr;  // the button image
+bool g_bButtonTextureTried = false;     // its search has run
 
-// Tried in this order (the model search goes the other way round).
-const char* const kButtonFolders[] = {
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex",
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files/korvex",
-    "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files",
-    "/storage/emulated/0/Android_unprotected/data/com.rockstargames.gtasa/files",
-};
+namespace {
 
 constexpr CRGBA kEditIdle{255, 128, 128, 255};
 constexpr CRGBA kEditDragging{0, 255, 0, 255};
@@ -33,9 +28,7 @@ constexpr float kPressedShift = 2.0f;  // pixels right and down while held
 
 void FindButtonImage() {
     g_bButtonTextureTried = true;
-    for (const char* folder : kButtonFolders) {
-        char path[256];
-        snprintf(path, sizeof path, "%s/korvex_button.png", folder);
+    for (const char* path : kButtonImagePaths.path) {
         g_pButtonTexture = TextureManager::LoadTexture(path, "korvex_btn");
         if (g_pButtonTexture) {
             logger->Info("Korvex: Loaded button texture from %s", path);

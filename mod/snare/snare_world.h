@@ -1,11 +1,12 @@
 #pragma once
 // What the snare room shares between its files (and the drawing reads): the vehicle pool
-// walk, the player's vehicle, the device's point, the button's square and live rule, and
-// the pending click. Nothing here allocates.
+// walk, the player's vehicle, the device's point, the button's square and live rule, the
+// click machine, and the pieces of the frame step. Nothing here allocates.
 #include "game/bindings.h"
 #include "game/host_types.h"
 #include "game/korvex_system.h"
 #include "game/vector_math.h"
+#include "snare/button_layout.h"
 
 // A vehicle's forward row, or +Y when it has no matrix.
 inline CVector VehicleForward(const CVehicle* v) {
@@ -93,10 +94,28 @@ inline ButtonSquare CurrentButtonSquare() {
     return b;
 }
 
-// A pending single click acts once the double-click window has passed without a second
-// press (called by Update).
-void RunPendingSingleClick();
-
 // The button takes presses: the player drives an eligible vehicle that is not the one
 // held by the rope.
 bool ButtonLive();
+
+// ---------------------------------------------------------------------------------------
+// The frame step's pieces (called by frame_step.cpp)
+// ---------------------------------------------------------------------------------------
+// The touches copied, then the layout dragged or a new press on the button passed on
+// (button_input.cpp).
+void ProcessButtonTouches();
+// A pending single click acts once the double-click window has passed without a second
+// press (button_input.cpp).
+void RunPendingSingleClick();
+// A waiting first press is dropped (the reset).
+void DropPendingClick();
+
+// The frame time in seconds: the game's step / 50; a step out of range gives 1/30 s
+// (tether.cpp, as are the three below).
+float FrameTime();
+// The arm moved towards its state's target and the model posed for it.
+void AnimateArm(float dt);
+// The carrier of this frame, or null; a carrier or snared vehicle gone ends the snare.
+CVehicle* TrackCarrier();
+// One frame of rope between the carrier's contact point and the snared wheel.
+void RopeStep(CVehicle* carrier);

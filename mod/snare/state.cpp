@@ -1,53 +1,27 @@
-// The device's state: every field with its value at load, the host functions Init
-// resolves, and the reset on a game reload or restart.
+// The device's state: the run-time fields with their values at load, the host functions
+// Init resolves, the reset on a game reload or restart, and the operations through which
+// the other rooms change the state.
+//
+//   OnReInitGame / OnRestartGame -> OnGameReset -> DropPendingClick -> fields
+//                                -> ApplyDeployPose(0) | ForgetModelOutcomes, LoadKorvexModel
+//   model load -> MountDevice, FoldArmAtOnce;  drawing -> MountDevice, AdoptCarrier
 #include "assets/glb_mesh.h"
 #include "game/bindings.h"
 #include "game/host_calls.h"
 #include "game/korvex_system.h"
 #include "shell/aml.h"
 #include "shell/logger.h"
-#include "snare/snare_world.h"  // the snared vehicle's slot
+#include "snare/snare_world.h"  // DropPendingClick, the snared vehicle's slot
 
 // ---------------------------------------------------------------------------------------
-// Fields
+// Run-time fields (the settings' are made from their table, snare/device_settings.cpp)
 // ---------------------------------------------------------------------------------------
-float KorvexSystem::m_fRestLength = 4.0f;
-float KorvexSystem::m_fMaxBreakLength = 45.0f;
-float KorvexSystem::m_fSpringStrength = 65.0f;
-float KorvexSystem::m_fDampingStrength = 15.0f;
-float KorvexSystem::m_fSnareRadius = 1.25f;
-bool KorvexSystem::m_bBurstTyre = true;
-bool KorvexSystem::m_bLockRearWheel = true;
-bool KorvexSystem::m_bAlwaysMounted = true;
-bool KorvexSystem::m_bPoliceOnly = false;
-float KorvexSystem::m_fDeploySpeed = 3.0f;
-float KorvexSystem::m_fBumperOffsetX = 0.0f;
-float KorvexSystem::m_fBumperOffsetY = 0.0f;
-float KorvexSystem::m_fBumperOffsetZ = 0.0f;
-float KorvexSystem::m_fBumperRotX = 0.0f;
-float KorvexSystem::m_fBumperRotY = 0.0f;
-float KorvexSystem::m_fBumperRotZ = 0.0f;
-
 int32_t KorvexSystem::m_State = STOWED;
 CVehicle* KorvexSystem::m_pPoliceVeh = nullptr;
 CVehicle* KorvexSystem::m_pSuspectVeh = nullptr;
 int32_t KorvexSystem::m_nSnaredWheel = 1;
 bool KorvexSystem::m_bBumperAttached = true;
 float KorvexSystem::m_fDeployProgress = 0.0f;
-bool KorvexSystem::m_bModelLoaded = false;
-
-bool g_bClickPending = false;
-uint32_t g_nFirstClickTime = 0;
-bool g_bPoseApplied = false;
-float g_fButtonX = kDefaultButtonX;
-float g_fButtonY = kDefaultButtonY;
-float g_fButtonSize = kDefaultButtonSize;
-bool g_bLayoutEditMode = false;
-int32_t g_nDragTouch = -1;
-bool g_bButtonPressed = false;
-TouchPoint g_aTouchPoints[kTouchSlots] = {};
-RwTexture* g_pButtonTexture = nullptr;
-bool g_bButtonTextureTried = false;
 
 // ---------------------------------------------------------------------------------------
 // Host functions
@@ -87,7 +61,7 @@ void KorvexSystem::Init(void* handle, unsigned int base) {
 // Back to STOWED with no vehicles. A snare in progress just ends: no release, no message,
 // and nothing the rope did to the snared vehicle is undone.
 void KorvexSystem::OnGameReset() {
-    g_bClickPending = false;
+    DropPendingClick();
     m_pPoliceVeh = nullptr;
     m_pSuspectVeh = nullptr;
     ForgetSuspectSlot();
@@ -113,4 +87,18 @@ void OnReInitGame() {
 void OnRestartGame() {
     logger->Info("Police Korvex: restartGameEvent fired! Resetting session state...");
     KorvexSystem::OnGameReset();
+}
+
+// ---------------------------------------------------------------------------------------
+// Operations for the other rooms
+// ---------------------------------------------------------------------------------------
+void KorvexSystem::MountDevice(bool mounted) { m_bBumperAttached = mounted; }
+
+void KorvexSystem::FoldArmAtOnce() {
+    m_fDeployProgress = 0.0f;
+    ApplyDeployPose(0.0f);
+}
+
+void KorvexSystem::AdoptCarrier(CVehicle* vehicle) {
+    if (!m_pPoliceVeh) m_pPoliceVeh = vehicle;
 }

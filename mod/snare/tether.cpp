@@ -1,14 +1,11 @@
-// The per-frame update and the rope.
+// The frame step's arm and rope, called in turn by Update (frame_step.cpp).
 //
-//   Update()
-//     -> FrameTime()                        step / 50, out-of-range steps give 1/30 s
-//     -> RetryKorvexModel()                 until the model is loaded, once a second
-//     -> RunPendingSingleClick()            once the double-click window has run out
-//     -> AnimateArm(dt) -> ApplyDeployPose  towards 1 (ACTIVE, SNARED) or 0 (STOWED)
-//     -> TrackCarrier()                     carrier and snared vehicle still in their slots?
-//     -> player's vehicle                   may become the carrier
-//     -> RopeStep(C) | TrySnareSuspect(C)    a length or force not finite snaps the rope
-//   ReleaseTether()                         back to STOWED; the arm folds up on its own
+//   FrameTime()                          step / 50, out-of-range steps give 1/30 s
+//   AnimateArm(dt) -> ApplyDeployPose    towards 1 (ACTIVE, SNARED) or 0 (STOWED)
+//   TrackCarrier()                       carrier and snared vehicle still in their slots?
+//   RopeStep(C)                          spring-damper, brakes, drag; snaps past the length
+//                                        or when a length or force is not finite
+//   ReleaseTether()                      back to STOWED; the arm folds up on its own
 //
 // Forces and speed changes act once per frame; only the arm is scaled by the frame time.
 // Nothing here allocates.
@@ -47,6 +44,16 @@ bool SameSuspectSlot(const CVehicle* suspect, int8_t flags) {
     return g_suspectSlot.flags == flags;
 }
 
+void Snap() {
+    logger->Info("Korvex: TETHER SNAPPED! Distance exceeded %.1fm", KorvexSystem::m_fMaxBreakLength);
+    KorvexSystem::ReleaseTether();
+}
+
+}  // namespace
+
+// The deploy pose has been applied at least once.
+bool g_bPoseApplied = false;
+
 float FrameTime() {
     float dt = CTimer::ValueProxy_ms_fTimeStep::Get() / kStepsPerSecond;
     if (dt > kLongestFrame || dt <= kShortestFrame) dt = kFallbackFrame;
@@ -77,9 +84,9 @@ void AnimateArm(float dt) {
     ApplyDeployPose(p);
 }
 
-// The carrier of this frame, or null. A carrier that left the pool or is wrecked ends a
-// snare. So does a snared vehicle the game has freed, or whose slot another vehicle has
-// taken since: nothing of it is read once it is gone.
+// A carrier that left the pool or is wrecked ends a snare. So does a snared vehicle the
+// game has freed, or whose slot another vehicle has taken since: nothing of it is read
+// once it is gone.
 CVehicle* TrackCarrier() {
     CVehicle* police = KorvexSystem::m_pPoliceVeh;
     bool policeThere = false, suspectThere = false;
@@ -103,11 +110,6 @@ CVehicle* TrackCarrier() {
             KorvexSystem::m_pSuspectVeh = nullptr;
     }
     return carrier;
-}
-
-void Snap() {
-    logger->Info("Korvex: TETHER SNAPPED! Distance exceeded %.1fm", KorvexSystem::m_fMaxBreakLength);
-    KorvexSystem::ReleaseTether();
 }
 
 // One frame of rope between the carrier's contact point and the snared wheel.
@@ -171,39 +173,6 @@ void RopeStep(CVehicle* carrier) {
     if (!playerInSuspect) {
         suspect->entity.moveSpeed.x *= kSnaredDrag;
         suspect->entity.moveSpeed.y *= kSnaredDrag;
-    }
-}
-
-}  // namespace
-
-void KorvexSystem::Update() {
-    const float dt = FrameTime();
-
-    if (!m_bModelLoaded) RetryKorvexModel();
-
-    RunPendingSingleClick();
-
-    AnimateArm(dt);
-
-    CVehicle* carrier = TrackCarrier();
-
-    CVehicle* driven = FocusPlayerVehicle();
-    if (driven && IsPoliceVehicle(driven)) {
-        if (m_State != SNARED) {
-            m_pPoliceVeh = driven;
-            carrier = driven;
-        } else if (driven != m_pSuspectVeh && driven != carrier) {
-            // Taking another eligible vehicle drops the rope.
-            ReleaseTether();
-            m_pPoliceVeh = driven;
-            carrier = driven;
-        }
-    }
-
-    if (m_State == SNARED) {
-        RopeStep(carrier);
-    } else if (m_State == ACTIVE) {
-        if (carrier && driven == carrier) TrySnareSuspect(carrier);
     }
 }
 

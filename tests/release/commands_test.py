@@ -126,34 +126,58 @@ class FirstDemo(unittest.TestCase):
 
 
 class TestSummary(unittest.TestCase):
-    """./korvex test's last lines: a test that skipped itself is counted as skipped, with
-    its reason, not as passed."""
+    """./korvex test's last lines, from ctest's JUnit files: a test that skipped itself is
+    counted as skipped, with its reason, not as passed; ctest's exit status decides."""
 
-    def test_skipped_tests_are_reported_apart_with_their_reason(self):
+    # ctest as it reports a run of three tests, one skipped on the sanitizer build and,
+    # when FAIL_ON names a preset, one failed there.
+    FAKE_CTEST = '''preset=$2; junit=""
+while [ $# -gt 0 ]; do [ "$1" = --output-junit ] && junit=$2; shift; done
+skip=""; fail=""
+[ "$preset" = i686-asan ] && skip='<skipped message="SKIP_REGULAR_EXPRESSION_MATCHED"/>'
+[ "$preset" = "${FAIL_ON:-}" ] && fail='<failure message="Failed"/>'
+cat > "$junit" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<testsuite tests="3">
+<testcase name="Assets.One" status="run"/>
+<testcase name="Assets.Big" status="notrun">$skip<system-out>[ RUN      ] Assets.Big
+/src/a_test.cpp:12: Skipped
+the sanitizer keeps its own memory
+[  SKIPPED ] Assets.Big (0 ms)</system-out></testcase>
+<testcase name="Assets.Two" status="run">$fail</testcase>
+</testsuite>
+XML
+[ -z "$fail" ]'''
+
+    def run_test_command(self, fail_on=""):
         with tempfile.TemporaryDirectory() as work:
             root = os.path.join(work, "checkout")
             os.makedirs(os.path.join(root, "tools", "node_modules", "gltf-validator"))
             open(os.path.join(root, "tools", "node_modules", "gltf-validator", "package.json"), "w").close()
             shutil.copy(os.path.join(ROOT, "korvex"), root)
+            shutil.copy(os.path.join(ROOT, "tools", "test_summary.py"), os.path.join(root, "tools"))
+            for preset in ("i686", "armv7", "i686-asan"):
+                os.makedirs(os.path.join(root, "build", preset))
             machine = Machine(work)
-            machine.env.update(FAKE_INSTALLED="1")
+            machine.env.update(FAKE_INSTALLED="1", FAIL_ON=fail_on)
             for name in ("node", "npm"):
                 write_script(os.path.join(machine.fake, name), "exit 0")
-            # ctest as it reports a run with one test skipped on the sanitizer build.
-            write_script(os.path.join(machine.fake, "ctest"), '''preset=$2
-skipped=0; [ "$preset" = i686-asan ] && skipped=1
-mkdir -p "build/$preset/Testing/Temporary"
-printf '%s\\n' "2/3 Testing: Assets.Big" "/src/a_test.cpp:12: Skipped" "the sanitizer keeps its own memory" \\
-    "[  SKIPPED ] Assets.Big (0 ms)" > "build/$preset/Testing/Temporary/LastTest.log"
-echo "100% tests passed, 0 tests failed out of 3"
-if [ $skipped = 1 ]; then printf '\\nThe following tests did not run:\\n\\t  2 - Assets.Big (Skipped)\\n'; fi''')
+            write_script(os.path.join(machine.fake, "ctest"), self.FAKE_CTEST)
             write_script(os.path.join(machine.fake, "cmake"), "exit 0")
-            r = subprocess.run([os.path.join(root, "korvex"), "test"], capture_output=True, text=True,
-                               env=machine.env, cwd=work, timeout=60)
-            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-            tail = r.stdout.splitlines()[-2:]
-            self.assertEqual(tail, ["  skipped on i686-asan: Assets.Big (the sanitizer keeps its own memory)",
-                                    "korvex: 8 passed, 0 failed, 1 skipped"], r.stdout)
+            return subprocess.run([os.path.join(root, "korvex"), "test"], capture_output=True, text=True,
+                                  env=machine.env, cwd=work, timeout=60)
+
+    def test_skipped_tests_are_reported_apart_with_their_reason(self):
+        r = self.run_test_command()
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        tail = r.stdout.splitlines()[-2:]
+        self.assertEqual(tail, ["  skipped on i686-asan: Assets.Big (the sanitizer keeps its own memory)",
+                                "korvex: 8 passed, 0 failed, 1 skipped"], r.stdout)
+
+    def test_a_failed_test_fails_the_command(self):
+        r = self.run_test_command(fail_on="armv7")
+        self.assertNotEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.stdout.splitlines()[-1], "korvex: 7 passed, 1 failed, 1 skipped", r.stdout)
 
 
 class RefusedArguments(unittest.TestCase):

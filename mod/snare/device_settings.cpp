@@ -1,17 +1,26 @@
-// The settings table's rows and what is made from them: the start-up binds, the tab
-// items' values and texts, and the saves.
-#include "game/device_settings.h"
+// The settings table's rows and what is made from them: the fields with their values at
+// load, the start-up binds, the tab items' values and texts, and the saves.
+#include "snare/device_settings.h"
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "shell/config.h"
 
+// The fields, each with its row's default.
+#define KORVEX_SETTING_FIELD(id, section, key, field, def, ...) decltype(field) field = def;
+KORVEX_SETTINGS(KORVEX_SETTING_FIELD)
+#undef KORVEX_SETTING_FIELD
+
 namespace {
 
-// A stored break length below 35 m gives the 45 m the device ships with.
+// A stored break length below this gives the one the device ships with.
+constexpr float kShortestBreakLength = 35.0f;
+
 void KeepBreakLength() {
-    if (KorvexSystem::m_fMaxBreakLength < 35.0f) KorvexSystem::m_fMaxBreakLength = 45.0f;
+    if (KorvexSystem::m_fMaxBreakLength < kShortestBreakLength)
+        KorvexSystem::m_fMaxBreakLength = kSettingRows[kSettingMaxBreakLength].defaultValue;
 }
 
 // The device is mounted whenever it is always mounted, and unmounted when that is switched off.
@@ -28,19 +37,19 @@ void FollowUp(const SettingRow& row) {
 
 }  // namespace
 
-#define KORVEX_SETTING_ROW(id, section, key, field, followUp, slot, label, min, max, steps, format) \
-    {section, key, FloatField(field), BoolField(field), followUp, slot, label, min, max, steps, format},
+#define KORVEX_SETTING_ROW(id, section, key, field, def, followUp, slot, label, min, max, steps, format) \
+    {section, key, FloatField(field), BoolField(field), float(def), followUp, slot, label, min, max, steps, format},
 const SettingRow kSettingRows[kSettingCount] = {KORVEX_SETTINGS(KORVEX_SETTING_ROW)};
 #undef KORVEX_SETTING_ROW
 
 void BindDeviceSettings() {
     for (const SettingRow& row : kSettingRows) {
         if (row.floatField) {
-            const float def = *row.floatField;
+            const float def = row.defaultValue;
             ConfigEntry* e = cfg->Bind(row.key, def, row.section);
             *row.floatField = e ? e->GetFloat() : def;
         } else {
-            const bool def = *row.boolField;
+            const bool def = row.defaultValue != 0.0f;
             ConfigEntry* e = cfg->Bind(row.key, def, row.section);
             *row.boolField = e ? e->GetInt() != 0 : def;
         }
@@ -87,6 +96,12 @@ void StoreSetting(const SettingRow& row) {
         const bool value = *row.boolField;
         if (ConfigEntry* entry = cfg->Bind(row.key, value, row.section)) entry->SetBool(value);
     }
+}
+
+void ResetButtonLayout() {
+    for (SettingId id : {kSettingButtonX, kSettingButtonY, kSettingButtonSize})
+        *kSettingRows[id].floatField = kSettingRows[id].defaultValue;
+    SaveButtonLayout();
 }
 
 void SaveButtonLayout() {
