@@ -8,7 +8,7 @@
 //   korvex_bench <operation> peak    with bench/heap_hook preloaded: the most heap bytes
 //                                    live during a call above those live before it
 //
-// Operations: active_frame, snared_frame, render_model, deploy_pose, render_tether,
+// Operations: active_frame, snared_frame, render_model, deploy_pose, rest_pose, render_tether,
 // rope_texture, the model loads (kLoadCases: load_glb, load_glb_11mb, ...),
 // loaded_model_frame, missing_model_frame, broken_model_frame, refused_rope_texture_frame.
 #include <dlfcn.h>
@@ -225,6 +225,10 @@ Operation Make(const std::string& name, World& w) {
                     progress = progress > 0.9f ? 0.1f : progress + 0.1f;
                     pose(progress);
                 }};
+    }
+    if (name == "rest_pose") {  // the arm fully lowered: the progress the same every frame
+        auto pose = Fn<void (*)(float)>(w.h, "_Z15ApplyDeployPosef");
+        return {50, 4000, [pose] { pose(1.0f); }};
     }
     if (name == "render_tether") {
         w.Snared();

@@ -4,7 +4,7 @@
 //   ExtractGlbMeshes -> textureByIndex (DecodeEmbeddedTexture per glTF texture)
 //                    -> FreeMeshList -> roots (default scene, else parentless nodes)
 //                    -> BuildWithin -> AppendPrimitive (each primitive of each node)
-//                    -> GltfReleaseBuffers -> FinishMeshes (rest vertices)
+//                    -> GltfReleaseBuffers -> SettleStowed (rest vertices, stowed pose)
 //                    -> unused textures destroyed
 #include <cstring>
 #include <map>
@@ -59,36 +59,66 @@ size_t AccessorCount(const tinygltf::Model& doc, int accessor) {
     return accessor >= 0 ? doc.accessors[size_t(accessor)].count : 0;
 }
 
-// Everything a vertex reads from the file goes into `vertices` first (positions and
-// normals in the drawable slots, moved to restVertices by FinishMeshes once the buffers
-// are given back): a model's buffers and its meshes are never all held at once.
+// Everything a vertex reads from the file goes into `vertices` (positions and normals in
+// the drawable slots, moved to restVertices by SettleStowed once the buffers are given
+// back): a model's buffers and its meshes are never all held at once. Each field is
+// written once, from the file or with its default.
 void ReadVertices(const tinygltf::Model& doc, int position, int normal, int texcoord, int colour,
                   const float factor[4], GlbMesh& out) {
     const size_t n = out.vertices.size();
     RxObjSpace3DVertex* v = out.vertices.data();
     const size_t stride = sizeof(RxObjSpace3DVertex);
 
-    GltfReadFloatRange(doc, position, 0, n, &v->pos, stride, 3);  // default (0, 0, 0)
+    // The usual layout, float positions, normals and texture coordinates that all read,
+    // without colours: each vertex whole in one pass.
+    GltfFloatRows p, q, t;
+    if (colour < 0 && GltfPlainFloats(doc, position, 3, &p) && p.readable >= n &&
+        GltfPlainFloats(doc, normal, 3, &q) && q.readable >= n &&
+        GltfPlainFloats(doc, texcoord, 2, &t) && t.readable >= n) {
+        uint8_t bytes[4];
+        for (int c = 0; c < 4; ++c) bytes[c] = ColourByte(factor[c], 1.0f);
+        auto copy = [&](size_t ps, size_t qs, size_t ts) {
+            const uint8_t *pp = p.first, *qq = q.first, *tt = t.first;
+            for (size_t i = 0; i < n; ++i, pp += ps, qq += qs, tt += ts) {
+                memcpy(&v[i].pos, pp, 12);
+                memcpy(&v[i].normal, qq, 12);
+                memcpy(v[i].color, bytes, 4);
+                memcpy(&v[i].u, tt, 8);
+            }
+        };
+        if (p.stride == 12 && q.stride == 12 && t.stride == 8) copy(12, 12, 8);  // packed views
+        else copy(p.stride, q.stride, t.stride);
+        return;
+    }
 
-    const CVector normalDefault = {0.0f, normal >= 0 ? 1.0f : 0.0f, normal >= 0 ? 0.0f : 1.0f};
-    for (size_t i = 0; i < n; ++i) v[i].normal = normalDefault;
-    if (normal >= 0) GltfReadFloatRange(doc, normal, 0, n, &v->normal, stride, 3);
-
-    if (texcoord >= 0) GltfReadFloatRange(doc, texcoord, 0, n, &v->u, stride, 2);  // (0, 0)
+    static const float kZeros[3] = {0.0f, 0.0f, 0.0f};
+    static const float kUp[3] = {0.0f, 1.0f, 0.0f};  // a normal its element does not give
+    static const float kOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    GltfReadFloatRows(doc, position, 0, n, &v->pos, stride, 3, kZeros);
+    if (normal >= 0) {
+        GltfReadFloatRows(doc, normal, 0, n, &v->normal, stride, 3, kUp);
+    } else {
+        const CVector noNormal = {0.0f, 0.0f, 1.0f};
+        for (size_t i = 0; i < n; ++i) v[i].normal = noNormal;
+    }
+    if (texcoord >= 0) {
+        GltfReadFloatRows(doc, texcoord, 0, n, &v->u, stride, 2, kZeros);
+    } else {
+        for (size_t i = 0; i < n; ++i) v[i].u = v[i].v = 0.0f;
+    }
 
     if (colour < 0) {
         uint8_t bytes[4];
         for (int c = 0; c < 4; ++c) bytes[c] = ColourByte(factor[c], 1.0f);
         for (size_t i = 0; i < n; ++i) memcpy(v[i].color, bytes, 4);
     } else {
-        // In blocks on the stack: the colour floats are only a step on the way to bytes.
+        // In blocks on the stack: the colour floats are only a step on the way to bytes
+        // (an RGB colour keeps alpha 1).
         constexpr size_t kBlock = 256;
         float rgba[kBlock][4];
         for (size_t from = 0; from < n; from += kBlock) {
             const size_t count = n - from < kBlock ? n - from : kBlock;
-            for (size_t i = 0; i < count; ++i)
-                rgba[i][0] = rgba[i][1] = rgba[i][2] = rgba[i][3] = 1.0f;
-            GltfReadFloatRange(doc, colour, from, count, rgba, sizeof rgba[0], 4);
+            GltfReadFloatRows(doc, colour, from, count, rgba, sizeof rgba[0], 4, kOnes);
             for (size_t i = 0; i < count; ++i)
                 for (int c = 0; c < 4; ++c) v[from + i].color[c] = ColourByte(factor[c], rgba[i][c]);
         }
@@ -128,15 +158,27 @@ void AppendPrimitive(const tinygltf::Model& doc, const tinygltf::Node& node,
 
     // Indices first: a primitive with an index past its vertices is skipped whole, so
     // nothing drawn from the list can read outside `vertices`.
-    out.indices.resize(m);
-    uint16_t* indices = out.indices.data();
-    if (prim.indices >= 0) GltfReadIndexRange(doc, prim.indices, m, indices);
-    else
-        for (size_t j = 0; j < m; ++j) indices[j] = uint16_t(j & 0xFFFF);
-    for (size_t j = 0; j < m; ++j)
-        if (indices[j] >= n) return;
+    // Packed 16-bit indices on a 2-byte boundary are copied as they lie, once.
+    const uint8_t* packed = prim.indices >= 0 ? GltfPackedIndices(doc, prim.indices, m) : nullptr;
+    if (packed && reinterpret_cast<uintptr_t>(packed) % alignof(uint16_t) == 0) {
+        const uint16_t* first = reinterpret_cast<const uint16_t*>(packed);
+        out.indices.assign(first, first + m);
+    } else {
+        out.indices.resize(m);
+        if (prim.indices >= 0) GltfReadIndexRange(doc, prim.indices, m, out.indices.data());
+        else
+            for (size_t j = 0; j < m; ++j) out.indices[j] = uint16_t(j & 0xFFFF);
+    }
+    const uint16_t* indices = out.indices.data();
+    if (prim.indices >= 0 && n <= 0xFFFF) {
+        // One look at every index, no early exit: the loop runs a block at a time.
+        const uint16_t count = uint16_t(n);
+        uint16_t past = 0;
+        for (size_t j = 0; j < m; ++j) past |= uint16_t(indices[j] >= count);
+        if (past) return;
+    }
 
-    out.vertices.assign(n, RxObjSpace3DVertex{});
+    out.vertices.resize(n);
     if (n > 0) ReadVertices(doc, position, normal, texcoord, colour, factor, out);
 
     if (material) {
@@ -168,19 +210,6 @@ void BuildWithin(const tinygltf::Node& root, std::vector<GlbMesh>& list,
         }
         for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
             stack.push_back(&doc.nodes[size_t(*it)]);
-    }
-}
-
-// Every mesh's positions and normals moved from the drawable slots (left at zero) to
-// restVertices.
-void FinishMeshes(std::vector<GlbMesh>& list) {
-    for (GlbMesh& mesh : list) {
-        mesh.restVertices.resize(mesh.vertices.size());
-        GlbRestVertex* rest = mesh.restVertices.data();
-        for (RxObjSpace3DVertex& v : mesh.vertices) {
-            *rest++ = {v.pos.x, v.pos.y, v.pos.z, v.normal.x, v.normal.y, v.normal.z};
-            v.pos = v.normal = CVector{0.0f, 0.0f, 0.0f};
-        }
     }
 }
 
@@ -217,7 +246,7 @@ void ExtractGlbMeshes(tinygltf::Model& doc, std::vector<GlbMesh>& list) {
                 if (!hasParent[i]) BuildWithin(doc.nodes[i], list, textureByIndex, doc, budget);
         }
         GltfReleaseBuffers(&doc);
-        FinishMeshes(list);
+        for (GlbMesh& mesh : list) SettleStowed(mesh);
     } catch (...) {
         FreeMeshList(list);
     }

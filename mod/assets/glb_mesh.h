@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/unwritten_allocator.h"
 #include "game/host_types.h"
 
 namespace tinygltf {
@@ -18,13 +19,18 @@ struct GlbRestVertex {
     float nx, ny, nz;
 };
 
+// Vertices are written once each by the extraction: resizing leaves them unwritten.
 struct GlbMesh {
     const tinygltf::Node* node = nullptr;  // points into the kept document
     int32_t kind = Static;                 // a GlbPartKind
-    std::vector<RxObjSpace3DVertex> vertices;
-    std::vector<GlbRestVertex> restVertices;
+    std::vector<RxObjSpace3DVertex, UnwrittenAllocator<RxObjSpace3DVertex>> vertices;
+    std::vector<GlbRestVertex, UnwrittenAllocator<GlbRestVertex>> restVertices;
     std::vector<uint16_t> indices;
     RwTexture* texture = nullptr;
+    // The pose the drawable vertices hold: posed for the deploy progress with these bits. A
+    // static part is posed once for all.
+    bool posed = false;
+    uint32_t posedProgress = 0;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -48,10 +54,15 @@ inline size_t PosableVertices(const GlbMesh& mesh) {
 // ---------------------------------------------------------------------------------------
 // Poses (assets/deploy_pose.cpp)
 // ---------------------------------------------------------------------------------------
-// Poses g_BumperMeshes for a deploy progress (0 stowed, 1 deployed).
+// Poses g_BumperMeshes for a deploy progress (0 stowed, 1 deployed): each mesh not already
+// posed for it (a static one once for all).
 void ApplyDeployPose(float progress);
 // A mesh's rest positions and normals, unturned, in game axes.
 void PoseRestMesh(GlbMesh& mesh);
+// A mesh just read, its positions and normals still in the drawable slots as the file gives
+// them: they move to restVertices (sized here), and the drawable ones take the stowed pose
+// of the mesh's part, in the same pass.
+void SettleStowed(GlbMesh& mesh);
 
 // ---------------------------------------------------------------------------------------
 // The lists

@@ -1,11 +1,10 @@
-// Our glTF reader over tinygltf (the one unit that holds tinygltf's implementation).
+// Our glTF reader: the file, the GLB container, the buffers and the accessors. The JSON is
+// read by assets/gltf_json.cpp straight into the document (tinygltf's model types, without
+// its loader).
 //
 // Sections:
-//   [SECTION] The document          tinygltf's model plus what the buffer step needs
 //   [SECTION] File and container    the whole file, the GLB's two chunks
-//   [SECTION] Taking buffers and images out of tinygltf's hands
-//   [SECTION] References            every index in range, nodes a forest; the JSON scan
-//                                   (limits, long base64 data URIs lifted out)
+//   [SECTION] References            every index in range, nodes a forest
 //   [SECTION] Buffers               binary chunk, data URIs, files in the model's folder
 //   [SECTION] Accessor elements     one element as cgltf reads it, every offset checked
 //   [SECTION] Entry points          exceptions caught here
@@ -14,28 +13,19 @@
 //   GltfParseFile -> ReadWholeFile (into the document) -> ParseOwnedFile
 //   GltfParseMemory -> copy into the document -> ParseOwnedFile
 //     ParseOwnedFile -> SplitGlb (GLB: binary chunk left in place) | whole text (JSON)
-//                    -> ScanJson: limits, long base64 data URIs lifted out of the text
-//                    -> PrepareJson: buffers and images taken out of tinygltf's hands
-//                    -> TinyGLTF::LoadASCIIFromString -> RestoreSources -> CheckReferences
+//                    -> ReadGltfJson (one pass) -> CheckReferences
 //     Hand -> RequiredCompression: Draco or meshopt required is refused
 //   GltfReleaseBuffers: the bytes go once the meshes are read (views read nothing after)
-//   GltfLoadBuffers -> GLB binary chunk in place | DecodeBase64 (lifted URI straight from
-//                      the file, or the URI's text) | ReadBufferFile (model's folder only)
+//   GltfLoadBuffers -> GLB binary chunk in place | StreamBase64 (a data URI from the open
+//                      file, its text gone) | DecodeBase64 (bytes given in memory, or an
+//                      unescaped URI) | ReadBufferFile (model's folder only)
 //   GltfReadFloats / GltfReadIndex -> ElementAt (every offset checked against the view)
 //   GltfReadFloatRange / GltfReadIndexRange -> ResolveAccessor (the whole range checked
 //                      once) -> typed loops
 //
-// tinygltf reads buffers and images itself, in the middle of parsing. We hand it a
-// document whose buffers are one-byte data URIs and whose images carry a placeholder
-// URI, so it touches no file and no buffer bytes; the real sources are kept aside, put
-// back afterwards, and the buffers are read in a step of their own. No exception leaves
-// this file: nlohmann and tinygltf throw on some bad input, and every entry point catches.
-//
 // A buffer's bytes live once: a GLB's binary chunk stays in the file's bytes, which the
-// document holds; a data URI or a buffer file is decoded into tinygltf's buffer. A long
-// base64 payload never goes through the JSON parser: the parser sees a marker in its
-// place (DEL and the payload's number, see ScanJson) and the payload is decoded from the
-// file's bytes.
+// document holds; a data URI or a buffer file is decoded into the buffer's own bytes. No
+// exception leaves this file: running out of memory is caught at every entry point.
 #include "assets/gltf_reader.h"
 
 #include <cstring>
@@ -43,53 +33,12 @@
 #include <stdexcept>
 #include <vector>
 
-// tinygltf's writer needs <fstream> even without file access.
-#include <fstream>
-
-#define TINYGLTF_IMPLEMENTATION
-#define TINYGLTF_NO_STB_IMAGE
-#define TINYGLTF_NO_STB_IMAGE_WRITE
-#define TINYGLTF_NO_EXTERNAL_IMAGE
-#define TINYGLTF_NO_FS
-#include <tiny_gltf.h>
-
+#include "assets/gltf_document.h"
 #include "assets/storage.h"
 
 namespace {
 
-using ojson = nlohmann::ordered_json;
-
-// ---------------------------------------------------------------------------------------
-// The document: tinygltf's model plus what the buffer step needs
-// ---------------------------------------------------------------------------------------
-struct BufferSource {
-    bool hasUri = false;
-    std::string uri;
-    uint64_t byteLength = 0;
-};
-
-// A base64 payload located in the file's bytes.
-struct LiftedPayload {
-    size_t offset = 0;
-    size_t size = 0;
-};
-
-struct Bytes {
-    const uint8_t* data = nullptr;
-    size_t size = 0;
-};
-
-struct GltfDocument : tinygltf::Model {
-    std::vector<BufferSource> sources;  // one per buffer
-    std::vector<uint8_t> file;          // the model file's bytes
-    size_t binOffset = 0, binSize = 0;  // the GLB's binary chunk inside `file`
-    bool hasBin = false;
-    std::vector<LiftedPayload> lifted;  // markers stand for these; empty: no marker is ours
-    std::vector<Bytes> bufferBytes;     // one per buffer once loaded
-};
-
-constexpr const char* kPlaceholderBuffer = "data:application/octet-stream;base64,AA==";
-constexpr const char* kPlaceholderImage = "korvex-image-placeholder";
+using Bytes = GltfBytes;
 
 constexpr size_t kGlbHeaderBytes = 12;         // magic, version, length
 constexpr uint32_t kGlbMagic = 0x46546C67;      // "glTF"
@@ -101,19 +50,21 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 // ---------------------------------------------------------------------------------------
-// File and container
+// [SECTION] File and container
 // ---------------------------------------------------------------------------------------
-// The whole file: file not found, I/O error (it opens but cannot be read whole), or
-// invalid glTF for a file over our size limit.
-GltfResult ReadWholeFile(const std::string& androidPath, std::vector<uint8_t>* out) {
-    StorageFile f{StorageOpen(androidPath, "rb")};
+// The whole file into doc->file: file not found, I/O error (it opens but cannot be read
+// whole), or invalid glTF for a file over our size limit. The file stays open (the
+// document closes it) for its buffers.
+GltfResult ReadWholeFile(const std::string& androidPath, GltfDocument* doc) {
+    FILE* f = StorageOpen(androidPath, "rb");
     if (!f) return kGltfFileNotFound;
+    doc->source = f;
     long size = -1;
-    if (fseek(f.get(), 0, SEEK_END) == 0) size = ftell(f.get());
-    if (size < 0 || fseek(f.get(), 0, SEEK_SET) != 0) return kGltfIoError;
+    if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+    if (size < 0 || fseek(f, 0, SEEK_SET) != 0) return kGltfIoError;
     if (uint64_t(size) > kGltfMaxFileBytes) return kGltfInvalidGltf;
-    out->resize(size_t(size));
-    if (size != 0 && fread(out->data(), 1, size_t(size), f.get()) != size_t(size)) return kGltfIoError;
+    doc->file.resize(size_t(size));
+    if (size != 0 && fread(doc->file.data(), 1, size_t(size), f) != size_t(size)) return kGltfIoError;
     return kGltfSuccess;
 }
 
@@ -143,151 +94,7 @@ GltfResult SplitGlb(GltfDocument* doc, size_t* jsonOffset, size_t* jsonSize) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Taking buffers and images out of tinygltf's hands
-// ---------------------------------------------------------------------------------------
-struct ImageSource {
-    int bufferView = -1;
-    bool hasUri = false;
-    std::string uri;
-};
-
-struct Sources {
-    std::vector<ImageSource> images;
-    std::vector<std::vector<int>> indices;  // [mesh][primitive], -1: none
-};
-
-// Attribute kinds as the name reads: "COLOR", "COLOR_1" are colours; "TEXCOORD_0" and
-// "TEXCOORD" are the first texture-coordinate set.
-enum AttributeSlot { kSlotPosition, kSlotNormal, kSlotTexcoord0, kSlotColour, kSlotOther };
-
-AttributeSlot ClassifyAttribute(const std::string& name) {
-    if (name.empty() || name[0] == '_') return kSlotOther;
-    const size_t us = name.find('_');
-    const std::string head = name.substr(0, us);
-    const int set = us == std::string::npos ? 0 : atoi(name.c_str() + us + 1);
-    if (head == "POSITION") return kSlotPosition;
-    if (head == "NORMAL") return kSlotNormal;
-    if (head == "TEXCOORD") return set == 0 ? kSlotTexcoord0 : kSlotOther;
-    if (head == "COLOR") return kSlotColour;
-    return kSlotOther;
-}
-
-const char* const kSlotNames[4] = {"POSITION", "NORMAL", "TEXCOORD_0", "COLOR_0"};
-
-// The attributes we read, one per kind, the last one listed winning; others kept as they are.
-bool CanonicalAttributes(ojson& attributes) {
-    if (!attributes.is_object()) return false;
-    ojson out = ojson::object();
-    ojson winners[4];
-    for (auto it = attributes.begin(); it != attributes.end(); ++it) {
-        if (!it.value().is_number_integer()) return false;
-        const AttributeSlot slot = ClassifyAttribute(it.key());
-        if (slot == kSlotOther) out[it.key()] = it.value();
-        else winners[slot] = it.value();
-    }
-    for (int s = 0; s < 4; ++s)
-        if (!winners[s].is_null()) out[kSlotNames[s]] = winners[s];
-    attributes = std::move(out);
-    return true;
-}
-
-bool PrepareJson(ojson& root, GltfDocument* doc, Sources* sources) {
-    if (!root.is_object()) return false;
-
-    auto buffers = root.find("buffers");
-    if (buffers != root.end() && buffers->is_array()) {
-        for (ojson& b : *buffers) {
-            if (!b.is_object()) return false;
-            BufferSource src;
-            auto length = b.find("byteLength");
-            if (length == b.end() || !length->is_number_unsigned()) return false;
-            src.byteLength = length->get<uint64_t>();
-            auto uri = b.find("uri");
-            if (uri != b.end()) {
-                if (!uri->is_string()) return false;
-                src.hasUri = true;
-                src.uri = uri->get<std::string>();
-            }
-            b["uri"] = kPlaceholderBuffer;
-            b["byteLength"] = 1;
-            doc->sources.push_back(std::move(src));
-        }
-    }
-
-    auto images = root.find("images");
-    if (images != root.end() && images->is_array()) {
-        for (ojson& image : *images) {
-            if (!image.is_object()) return false;
-            ImageSource src;
-            auto view = image.find("bufferView");
-            if (view != image.end()) {
-                if (!view->is_number_integer()) return false;
-                src.bufferView = view->get<int>();
-                image.erase("bufferView");
-            }
-            auto uri = image.find("uri");
-            if (uri != image.end()) {
-                if (!uri->is_string()) return false;
-                src.hasUri = true;
-                src.uri = uri->get<std::string>();
-            }
-            image["uri"] = kPlaceholderImage;
-            sources->images.push_back(std::move(src));
-        }
-    }
-
-    // An index accessor without a buffer view reads zeros; tinygltf would refuse the
-    // whole document for it, so the index references are kept aside too.
-    auto meshes = root.find("meshes");
-    if (meshes != root.end() && meshes->is_array()) {
-        for (ojson& mesh : *meshes) {
-            std::vector<int> indices;
-            if (mesh.is_object()) {
-                auto prims = mesh.find("primitives");
-                if (prims != mesh.end() && prims->is_array()) {
-                    for (ojson& prim : *prims) {
-                        if (!prim.is_object()) return false;
-                        int index = -1;
-                        auto it = prim.find("indices");
-                        if (it != prim.end()) {
-                            if (!it->is_number_integer()) return false;
-                            index = it->get<int>();
-                            prim.erase("indices");
-                        }
-                        indices.push_back(index);
-                        if (prim.find("attributes") == prim.end()) prim["attributes"] = ojson::object();
-                        if (!CanonicalAttributes(prim["attributes"])) return false;
-                    }
-                }
-            }
-            sources->indices.push_back(std::move(indices));
-        }
-    }
-    return true;
-}
-
-bool RestoreSources(GltfDocument* doc, const Sources& sources) {
-    if (doc->buffers.size() != doc->sources.size()) return false;
-    for (size_t i = 0; i < doc->buffers.size(); ++i) {
-        doc->buffers[i].data.clear();
-        doc->buffers[i].uri = doc->sources[i].uri;
-    }
-    if (doc->images.size() != sources.images.size()) return false;
-    for (size_t i = 0; i < doc->images.size(); ++i) {
-        doc->images[i].bufferView = sources.images[i].bufferView;
-        doc->images[i].uri = sources.images[i].uri;
-    }
-    if (doc->meshes.size() != sources.indices.size()) return false;
-    for (size_t m = 0; m < doc->meshes.size(); ++m) {
-        auto& prims = doc->meshes[m].primitives;
-        if (prims.size() != sources.indices[m].size()) return false;
-        for (size_t p = 0; p < prims.size(); ++p) prims[p].indices = sources.indices[m][p];
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------
-// References: every index in range, nodes form a forest
+// [SECTION] References: every index in range, nodes form a forest
 // ---------------------------------------------------------------------------------------
 bool InRange(int index, size_t count) { return index >= 0 && size_t(index) < count; }
 bool NoneOrInRange(int index, size_t count) { return index == -1 || InRange(index, count); }
@@ -350,109 +157,6 @@ bool CheckReferences(const tinygltf::Model& m) {
     return NodesFormForest(m);
 }
 
-bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, int,
-                 const unsigned char*, int, void*) {
-    return true;
-}
-
-// Deeper nesting and more values than any model needs are refused before parsing
-// (kMaxJsonNesting, kMaxJsonValues).
-
-// Payloads shorter than this go through the parser as they are.
-constexpr size_t kMinLiftedPayload = 256;
-
-// A string's bytes that can be lifted: "data:...;base64,<payload>" with nothing but plain
-// printable ASCII (so the parser would take it byte for byte, and nothing to unescape).
-// Returns the payload's offset in the string, or 0.
-size_t LiftablePayload(const uint8_t* s, size_t size) {
-    if (size < 5 + kMinLiftedPayload || memcmp(s, "data:", 5) != 0) return 0;
-    const uint8_t* comma = static_cast<const uint8_t*>(memchr(s, ',', size));
-    if (!comma) return 0;
-    const size_t at = size_t(comma - s);
-    if (at < 7 || memcmp(comma - 7, ";base64", 7) != 0 || size - at - 1 < kMinLiftedPayload)
-        return 0;
-    uint8_t outside = 0;  // a loop the compiler can widen: megabytes pass through here
-    for (size_t i = 0; i < size; ++i) outside |= uint8_t(uint8_t(s[i] - 0x20) > 0x5E);
-    return outside || memchr(s, '\\', size) ? 0 : at + 1;
-}
-
-// Where the string opened just before `start` ends (its closing quote, or `size`).
-size_t StringEnd(const uint8_t* text, size_t start, size_t size) {
-    const void* quote = memchr(text + start, '"', size - start);
-    const size_t end = quote ? size_t(static_cast<const uint8_t*>(quote) - text) : size;
-    if (!memchr(text + start, '\\', end - start)) return end;
-    size_t i = start;  // escapes: a quote after a backslash does not close it
-    while (i < size && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
-    return i < size ? i : size;
-}
-
-// A DEL, raw or as a \u007f escape, in text the parser reads.
-bool HoldsDel(const uint8_t* s, size_t size) {
-    if (memchr(s, 0x7F, size)) return true;
-    for (const uint8_t* p = s; (p = static_cast<const uint8_t*>(memchr(p, '\\', size_t(s + size - p))));
-         ++p)
-        if (s + size - p >= 6 && p[1] == 'u' && memcmp(p + 2, "007", 3) == 0 && (p[5] | 0x20) == 'f')
-            return true;
-    return false;
-}
-
-// One pass over the text: the limits above, and the long base64 data URIs given as the
-// value of a "uri" key (as written, without escapes), wherever that key sits; every other
-// string (names above all) reaches the parser whole. The parser then sees "<DEL><n>" in
-// place of payload n. No text of the file can stand in for a marker: a file holding a DEL
-// byte or a \u007f escape anywhere has nothing lifted (its payloads go through the
-// parser as they are).
-bool ScanJson(const uint8_t* text, size_t size, size_t textOffset,
-              std::vector<LiftedPayload>* lifted) {
-    int depth = 0;
-    size_t values = 1;  // at most one more than the commas and containers
-    bool foreignDel = false;
-    bool uriKey = false, uriValue = false;  // the last tokens: "uri", then "uri" :
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t c = text[i];
-        if (c == '"') {
-            const size_t start = i + 1;
-            const size_t end = StringEnd(text, start, size);
-            const size_t payload = uriValue ? LiftablePayload(text + start, end - start) : 0;
-            if (payload) lifted->push_back({textOffset + start + payload, end - start - payload});
-            else if (!foreignDel) foreignDel = HoldsDel(text + start, end - start);
-            uriKey = end - start == 3 && memcmp(text + start, "uri", 3) == 0;
-            uriValue = false;
-            i = end;
-            continue;
-        }
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        uriValue = c == ':' && uriKey;
-        uriKey = false;
-        if (c == 0x7F) {
-            foreignDel = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonNesting || ++values > kMaxJsonValues) return false;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        } else if (c == ',') {
-            if (++values > kMaxJsonValues) return false;
-        }
-    }
-    if (foreignDel) lifted->clear();
-    return true;
-}
-
-// The text the parser gets: the JSON with every lifted payload replaced by its marker.
-std::string MarkedText(const uint8_t* file, size_t textOffset, size_t size,
-                       const std::vector<LiftedPayload>& lifted) {
-    std::string out;
-    size_t from = textOffset;
-    for (size_t n = 0; n < lifted.size(); ++n) {
-        out.append(reinterpret_cast<const char*>(file) + from, lifted[n].offset - from);
-        out.push_back('\x7f');
-        out += std::to_string(n);
-        from = lifted[n].offset + lifted[n].size;
-    }
-    out.append(reinterpret_cast<const char*>(file) + from, textOffset + size - from);
-    return out;
-}
-
 // The JSON at [offset, offset + size) of the document's file.
 GltfResult ParseJson(size_t offset, size_t size, GltfDocument* doc) {
     const uint8_t* text = doc->file.data() + offset;
@@ -460,35 +164,14 @@ GltfResult ParseJson(size_t offset, size_t size, GltfDocument* doc) {
     while (size > 0 && (text[size - 1] == 0 || text[size - 1] == ' ' || text[size - 1] == '\n' ||
                         text[size - 1] == '\r' || text[size - 1] == '\t'))
         --size;
-    // Past our nesting or value limit: a refusal of ours, so invalid glTF.
-    if (!ScanJson(text, size, offset, &doc->lifted)) return kGltfInvalidGltf;
-    ojson root;
-    if (doc->lifted.empty()) {
-        root = ojson::parse(text, text + size, nullptr, false);
-    } else {
-        const std::string marked = MarkedText(doc->file.data(), offset, size, doc->lifted);
-        root = ojson::parse(marked.begin(), marked.end(), nullptr, false);
-    }
-    if (root.is_discarded()) return kGltfInvalidJson;
+    const GltfResult result = ReadGltfJson(doc, offset, size);
+    if (result != kGltfSuccess) return result;
     // From here on the text is JSON: whatever is refused is invalid glTF.
-    Sources sources;
-    if (!PrepareJson(root, doc, &sources)) return kGltfInvalidGltf;
-    std::string prepared = root.dump();
-    if (prepared.size() < 4) prepared.resize(4, ' ');  // tinygltf wants at least 4 bytes
-    if (prepared.size() > 0xFFFFFFFFu) return kGltfInvalidGltf;
-
-    tinygltf::TinyGLTF loader;
-    loader.SetImageLoader(IgnoreImage, nullptr);
-    std::string err, warn;
-    if (!loader.LoadASCIIFromString(doc, &err, &warn, prepared.data(),
-                                    unsigned(prepared.size()), "", tinygltf::NO_REQUIRE))
-        return kGltfInvalidGltf;
-    if (!RestoreSources(doc, sources) || !CheckReferences(*doc)) return kGltfInvalidGltf;
-    return kGltfSuccess;
+    return CheckReferences(*doc) ? kGltfSuccess : kGltfInvalidGltf;
 }
 
 // ---------------------------------------------------------------------------------------
-// Buffers
+// [SECTION] Buffers
 // ---------------------------------------------------------------------------------------
 // 0-63 for the base64 alphabet, 64 for anything else.
 struct Base64Table {
@@ -503,27 +186,55 @@ struct Base64Table {
 };
 constexpr Base64Table kBase64;
 
-// Exactly `size` bytes from the text (what follows them is not looked at); false when it
-// runs out or a character they need is foreign.
-bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector<uint8_t>* out) {
-    if (size > (uint64_t(length) * 6) / 8) return false;
-    out->resize(size_t(size));
-    uint8_t* dest = out->data();
+// `groups` groups of four characters into three bytes each; false at a foreign character.
+bool DecodeGroups(const uint8_t* text, size_t groups, uint8_t* dest) {
     const uint8_t* v = kBase64.value;
-    const size_t groups = size_t(size) / 3;
     for (size_t g = 0; g < groups; ++g, text += 4, dest += 3) {
         const uint32_t a = v[text[0]], b = v[text[1]], c = v[text[2]], d = v[text[3]];
         if ((a | b | c | d) & 64) return false;
         const uint32_t bits = (a << 18) | (b << 12) | (c << 6) | d;
         dest[0] = uint8_t(bits >> 16), dest[1] = uint8_t(bits >> 8), dest[2] = uint8_t(bits);
     }
+    return true;
+}
+
+// The last 1 or 2 bytes (`rest`), from 2 or 3 characters.
+bool DecodeTail(const uint8_t* text, size_t rest, uint8_t* dest) {
+    const uint8_t* v = kBase64.value;
+    const uint32_t a = v[text[0]], b = v[text[1]], c = rest == 2 ? v[text[2]] : 0;
+    if ((a | b | c) & 64) return false;
+    const uint32_t bits = (a << 18) | (b << 12) | (c << 6);
+    dest[0] = uint8_t(bits >> 16);
+    if (rest == 2) dest[1] = uint8_t(bits >> 8);
+    return true;
+}
+
+// Exactly `size` bytes from the text (what follows them is not looked at); false when it
+// runs out or a character they need is foreign.
+bool DecodeBase64(const uint8_t* text, size_t length, uint64_t size, std::vector<uint8_t>* out) {
+    if (size > (uint64_t(length) * 6) / 8) return false;
+    out->resize(size_t(size));
+    const size_t groups = size_t(size) / 3;
     const size_t rest = size_t(size) % 3;  // 1 byte needs 2 characters, 2 bytes need 3
-    if (rest) {
-        const uint32_t a = v[text[0]], b = v[text[1]], c = rest == 2 ? v[text[2]] : 0;
-        if ((a | b | c) & 64) return false;
-        const uint32_t bits = (a << 18) | (b << 12) | (c << 6);
-        dest[0] = uint8_t(bits >> 16);
-        if (rest == 2) dest[1] = uint8_t(bits >> 8);
+    if (!DecodeGroups(text, groups, out->data())) return false;
+    return !rest || DecodeTail(text + 4 * groups, rest, out->data() + 3 * groups);
+}
+
+// The same from the text at [offset, offset + length) of an open file, read a block at a
+// time: the file's text need not be held while its buffer is.
+bool StreamBase64(FILE* f, size_t offset, size_t length, uint64_t size, std::vector<uint8_t>* out) {
+    if (size > (uint64_t(length) * 6) / 8 || fseek(f, long(offset), SEEK_SET) != 0) return false;
+    out->resize(size_t(size));
+    const size_t groups = size_t(size) / 3, rest = size_t(size) % 3;
+    size_t left = 4 * groups + (rest ? rest + 1 : 0);  // the characters the bytes need
+    uint8_t block[16384];                                // whole groups
+    uint8_t* dest = out->data();
+    while (left > 0) {
+        const size_t n = left < sizeof block ? left : sizeof block;
+        if (fread(block, 1, n, f) != n || !DecodeGroups(block, n / 4, dest)) return false;
+        dest += 3 * (n / 4);
+        left -= n;
+        if (n % 4 && !DecodeTail(block + 4 * (n / 4), rest, dest)) return false;
     }
     return true;
 }
@@ -557,22 +268,11 @@ GltfResult ReadBufferFile(const std::string& androidPath, uint64_t size, std::ve
     return kGltfSuccess;
 }
 
-// The payload a marker (see ScanJson) stands for, or null when `text` is not one of ours.
-const LiftedPayload* MarkedPayload(const GltfDocument& doc, const std::string& text, size_t from) {
-    if (doc.lifted.empty() || from + 1 >= text.size() || uint8_t(text[from]) != 0x7F) return nullptr;
-    size_t n = 0;
-    for (size_t i = from + 1; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9' || n > doc.lifted.size()) return nullptr;
-        n = n * 10 + size_t(text[i] - '0');
-    }
-    return n < doc.lifted.size() ? &doc.lifted[n] : nullptr;
-}
-
 // Fills doc->bufferBytes[i]. `budget`: the bytes all buffers of the model may still take
 // (several buffers may name one large file). Our own refusals (the budget, a path leaving
 // the model's folder) are invalid glTF; the rest are cgltf's codes for the same fault.
 GltfResult LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPath, uint64_t* budget) {
-    const BufferSource& src = doc->sources[i];
+    const GltfBufferSource& src = doc->sources[i];
     std::vector<uint8_t>& data = doc->buffers[i].data;
     Bytes& bytes = doc->bufferBytes[i];
     const bool fromBin = i == 0 && !src.hasUri && doc->hasBin;
@@ -586,19 +286,27 @@ GltfResult LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPa
         return kGltfSuccess;
     }
     if (!src.hasUri) return kGltfSuccess;  // no data: reads from it yield nothing
+    bool decoded = false;
+    if (src.uriInFile) {
+        if (!src.base64) return kGltfUnknownFormat;
+        if (!doc->file.empty())
+            decoded = DecodeBase64(doc->file.data() + src.payloadOffset, src.payloadSize,
+                                   src.byteLength, &data);
+        else
+            decoded = doc->source && StreamBase64(doc->source, src.payloadOffset, src.payloadSize,
+                                                  src.byteLength, &data);
+        if (!decoded) return kGltfIoError;  // too short, or a character outside base64
+        bytes = {data.data(), data.size()};
+        return kGltfSuccess;
+    }
     const std::string& uri = src.uri;
     if (uri.compare(0, 5, "data:") == 0) {
         const size_t comma = uri.find(',');
         if (comma == std::string::npos || comma < 7 || uri.compare(comma - 7, 7, ";base64") != 0)
             return kGltfUnknownFormat;
-        bool decoded;
-        if (const LiftedPayload* payload = MarkedPayload(*doc, uri, comma + 1))
-            decoded = DecodeBase64(doc->file.data() + payload->offset, payload->size,
-                                   src.byteLength, &data);
-        else
-            decoded = DecodeBase64(reinterpret_cast<const uint8_t*>(uri.data()) + comma + 1,
-                                   uri.size() - comma - 1, src.byteLength, &data);
-        if (!decoded) return kGltfIoError;  // too short, or a character outside base64
+        decoded = DecodeBase64(reinterpret_cast<const uint8_t*>(uri.data()) + comma + 1,
+                               uri.size() - comma - 1, src.byteLength, &data);
+        if (!decoded) return kGltfIoError;
         bytes = {data.data(), data.size()};
         return kGltfSuccess;
     }
@@ -613,7 +321,7 @@ GltfResult LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPa
 }
 
 // ---------------------------------------------------------------------------------------
-// Accessor elements, as cgltf reads them
+// [SECTION] Accessor elements: one element as cgltf reads it
 // ---------------------------------------------------------------------------------------
 size_t ComponentSize(int componentType) {
     switch (componentType) {
@@ -723,7 +431,7 @@ ResolvedAccessor ResolveAccessor(const tinygltf::Model& doc, const tinygltf::Acc
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// Entry points
+// [SECTION] Entry points
 // ---------------------------------------------------------------------------------------
 namespace {
 
@@ -802,7 +510,7 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
     GltfResult result;
     try {
         doc = new GltfDocument();
-        result = ReadWholeFile(androidPath, &doc->file);
+        result = ReadWholeFile(androidPath, doc);
     } catch (...) {
         result = Caught(kGltfIoError);
     }
@@ -817,32 +525,33 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
 
 GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPath) {
     GltfDocument* doc = static_cast<GltfDocument*>(model);
+    GltfResult result = kGltfSuccess;
     try {
+        // The file's bytes stay only where a buffer is read from them in place (the GLB's
+        // binary chunk); otherwise they go before any buffer is made, and data URIs are
+        // read from the open file again.
+        const bool binUsed = doc->hasBin && !doc->sources.empty() && !doc->sources[0].hasUri;
+        if (!binUsed && doc->source) GltfFileBytes().swap(doc->file);
         uint64_t budget = kGltfMaxFileBytes;
-        for (size_t i = 0; i < doc->buffers.size(); ++i) {
-            const GltfResult result = LoadOneBuffer(doc, i, androidPath, &budget);
-            if (result != kGltfSuccess) return result;
-        }
-        // The file's bytes stay only where a buffer is read from them in place.
-        const bool binUsed = !doc->bufferBytes.empty() && doc->hasBin && doc->bufferBytes[0].data &&
-                             doc->bufferBytes[0].data == doc->file.data() + doc->binOffset;
+        for (size_t i = 0; i < doc->buffers.size() && result == kGltfSuccess; ++i)
+            result = LoadOneBuffer(doc, i, androidPath, &budget);
         if (!binUsed) {
-            std::vector<uint8_t>().swap(doc->file);
-            doc->lifted.clear();
+            GltfFileBytes().swap(doc->file);
             doc->hasBin = false;
         }
     } catch (...) {
-        return Caught(kGltfInvalidGltf);
+        result = Caught(kGltfInvalidGltf);
     }
-    return kGltfSuccess;
+    if (doc->source) fclose(doc->source);
+    doc->source = nullptr;
+    return result;
 }
 
 void GltfReleaseBuffers(tinygltf::Model* model) {
     GltfDocument* doc = static_cast<GltfDocument*>(model);
     for (tinygltf::Buffer& buffer : doc->buffers) std::vector<unsigned char>().swap(buffer.data);
     doc->bufferBytes.assign(doc->buffers.size(), Bytes{});
-    std::vector<uint8_t>().swap(doc->file);
-    doc->lifted.clear();
+    GltfFileBytes().swap(doc->file);
     doc->hasBin = false;
 }
 
@@ -905,46 +614,53 @@ uint32_t GltfReadIndex(const tinygltf::Model& doc, int accessor, size_t index) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Ranges of elements: GltfReadFloats / GltfReadIndex for many elements, resolved once
+// [SECTION] Ranges of elements: GltfReadFloats / GltfReadIndex for many elements, resolved once
 // ---------------------------------------------------------------------------------------
-void GltfReadFloatRange(const tinygltf::Model& doc, int accessor, size_t first, size_t n,
-                        void* dest, size_t destStride, size_t count) {
-    if (!InRange(accessor, doc.accessors.size())) return;
+namespace {
+
+// Rows [first, first + n) of an accessor as GltfReadFloatRange reads them; with `fill`, the
+// floats of a read row its element does not give (fewer components than `count`) come from
+// fill[components..count). Returns the rows written, from `first` on: past them, nothing was.
+size_t ReadRows(const tinygltf::Model& doc, int accessor, size_t first, size_t n, uint8_t* out,
+                size_t destStride, size_t count, const float* fill) {
+    if (!InRange(accessor, doc.accessors.size())) return 0;
     const tinygltf::Accessor& acc = doc.accessors[size_t(accessor)];
-    if (acc.sparse.isSparse || first >= acc.count) return;
+    if (acc.sparse.isSparse || first >= acc.count) return 0;
     const size_t end = acc.count - first < n ? acc.count : first + n;  // past the count: nothing
-    uint8_t* out = static_cast<uint8_t*>(dest);
     if (acc.bufferView < 0) {
         const float zero = 0.0f;
         for (size_t i = first; i < end; ++i, out += destStride)
             for (size_t c = 0; c < count; ++c) memcpy(out + 4 * c, &zero, 4);
-        return;
+        return end - first;
     }
     const size_t components = ComponentCount(acc.type);
     const size_t componentSize = ComponentSize(acc.componentType);
-    if (components == 0 || componentSize == 0 || count < components) return;
+    if (components == 0 || componentSize == 0 || count < components) return 0;
     const ResolvedAccessor r =
         ResolveAccessor(doc, acc, ElementSize(acc.type, componentSize), acc.count);
-    if (r.readable <= first) return;
+    if (r.readable <= first) return 0;
     const size_t last = r.readable < end ? r.readable : end;
     const uint8_t* in = r.first + r.stride * first;
     const size_t rows = last - first;
+    const size_t rest = fill ? count - components : 0;
     if (acc.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT) {
         // Floats are copied as they are: every float layout is packed components.
-        switch (components) {
+        switch (rest ? 0 : components) {
             case 2:
                 for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) memcpy(out, in, 8);
-                return;
+                return rows;
             case 3:
                 for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) memcpy(out, in, 12);
-                return;
+                return rows;
             case 4:
                 for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) memcpy(out, in, 16);
-                return;
+                return rows;
             default:
-                for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride)
+                for (size_t i = 0; i < rows; ++i, in += r.stride, out += destStride) {
                     memcpy(out, in, 4 * components);
-                return;
+                    if (rest) memcpy(out + 4 * components, fill + components, 4 * rest);
+                }
+                return rows;
         }
     }
     // Integers, normalized or not, and the padded small matrices: one component at a time.
@@ -954,16 +670,46 @@ void GltfReadFloatRange(const tinygltf::Model& doc, int accessor, size_t first, 
                                           acc.componentType, acc.normalized);
             memcpy(out + 4 * c, &f, 4);
         }
+        if (rest) memcpy(out + 4 * components, fill + components, 4 * rest);
     }
+    return rows;
 }
 
-void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out) {
-    for (size_t j = 0; j < n; ++j) out[j] = 0;
-    if (!InRange(accessor, doc.accessors.size())) return;
+}  // namespace
+
+void GltfReadFloatRange(const tinygltf::Model& doc, int accessor, size_t first, size_t n,
+                        void* dest, size_t destStride, size_t count) {
+    ReadRows(doc, accessor, first, n, static_cast<uint8_t*>(dest), destStride, count, nullptr);
+}
+
+bool GltfPlainFloats(const tinygltf::Model& doc, int accessor, size_t components,
+                     GltfFloatRows* out) {
+    if (!InRange(accessor, doc.accessors.size())) return false;
     const tinygltf::Accessor& acc = doc.accessors[size_t(accessor)];
-    if (acc.sparse.isSparse || acc.bufferView < 0) return;
+    if (acc.sparse.isSparse || acc.bufferView < 0 ||
+        acc.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || ComponentCount(acc.type) != components)
+        return false;
+    const ResolvedAccessor r = ResolveAccessor(doc, acc, 4 * components, acc.count);
+    *out = {r.first, r.stride, r.readable};
+    return true;
+}
+
+void GltfReadFloatRows(const tinygltf::Model& doc, int accessor, size_t first, size_t n,
+                       void* dest, size_t destStride, size_t count, const float* defaults) {
+    uint8_t* out = static_cast<uint8_t*>(dest);
+    const size_t rows = ReadRows(doc, accessor, first, n, out, destStride, count, defaults);
+    for (size_t i = rows; i < n; ++i) memcpy(out + destStride * i, defaults, 4 * count);
+}
+
+namespace {
+
+// The first rows of GltfReadIndexRange; returns how many it wrote.
+size_t ReadIndexRows(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out) {
+    if (!InRange(accessor, doc.accessors.size())) return 0;
+    const tinygltf::Accessor& acc = doc.accessors[size_t(accessor)];
+    if (acc.sparse.isSparse || acc.bufferView < 0) return 0;
     const size_t componentSize = ComponentSize(acc.componentType);
-    if (componentSize == 0 || ComponentCount(acc.type) == 0) return;
+    if (componentSize == 0 || ComponentCount(acc.type) == 0) return 0;
     const ResolvedAccessor r =
         ResolveAccessor(doc, acc, ElementSize(acc.type, componentSize), acc.count);
     const size_t rows = r.readable < n ? r.readable : n;
@@ -972,23 +718,40 @@ void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
             if (r.stride == 2) {
                 if (rows) memcpy(out, in, rows * 2);
-                return;
+                return rows;
             }
             for (size_t j = 0; j < rows; ++j, in += r.stride) memcpy(out + j, in, 2);
-            return;
+            return rows;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
             for (size_t j = 0; j < rows; ++j, in += r.stride) {
                 uint32_t v;
                 memcpy(&v, in, 4);
                 out[j] = uint16_t(v);
             }
-            return;
+            return rows;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
             for (size_t j = 0; j < rows; ++j, in += r.stride) out[j] = *in;
-            return;
+            return rows;
         default:
             // Signed and float indices: one element at a time, as GltfReadIndex reads them.
             for (size_t j = 0; j < rows; ++j) out[j] = uint16_t(GltfReadIndex(doc, accessor, j));
-            return;
+            return rows;
     }
+}
+
+}  // namespace
+
+const uint8_t* GltfPackedIndices(const tinygltf::Model& doc, int accessor, size_t n) {
+    if (!InRange(accessor, doc.accessors.size())) return nullptr;
+    const tinygltf::Accessor& acc = doc.accessors[size_t(accessor)];
+    if (acc.sparse.isSparse || acc.bufferView < 0 ||
+        acc.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT || ComponentCount(acc.type) == 0)
+        return nullptr;
+    const ResolvedAccessor r = ResolveAccessor(doc, acc, ElementSize(acc.type, 2), acc.count);
+    return r.stride == 2 && r.readable >= n ? r.first : nullptr;
+}
+
+void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out) {
+    const size_t rows = ReadIndexRows(doc, accessor, n, out);
+    for (size_t j = rows; j < n; ++j) out[j] = 0;
 }

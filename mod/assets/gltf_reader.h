@@ -1,12 +1,14 @@
 #pragma once
-// Our reader of glTF 2.0 models (GLB or JSON), on top of tinygltf. The document it gives
-// is tinygltf's; what is ours is the reading of the file, the buffers and the accessors,
-// with every length checked before a byte is read (models come from shared storage).
+// Our reader of glTF 2.0 models (GLB or JSON). The document it gives holds tinygltf's
+// model types (tinygltf's loader is not used): the file, its JSON, the buffers and the
+// accessors are read here, with every length checked before a byte is read (models come
+// from shared storage).
 //
-//   GltfParseFile(path)       file -> GLB container or JSON -> tinygltf (buffers not yet read)
+//   GltfParseFile(path)       file -> GLB container or JSON -> document (buffers not yet read)
 //   GltfLoadBuffers(doc,path) GLB binary chunk | base64 data URI | file in the model's folder
 //   GltfReadFloats / GltfReadIndex   one accessor element, as cgltf reads it
-//   GltfReadFloatRange / GltfReadIndexRange   many elements, the range checked once
+//   GltfReadFloatRange / GltfReadFloatRows / GltfReadIndexRange   many elements, the range
+//                             checked once
 //   GltfReleaseBuffers(doc)   once nothing more is read from them
 //   GltfFree(doc)
 #include <cstddef>
@@ -71,6 +73,24 @@ uint32_t GltfReadIndex(const tinygltf::Model& doc, int accessor, size_t index);
 // whose read yields nothing leaves its floats untouched.
 void GltfReadFloatRange(const tinygltf::Model& doc, int accessor, size_t first, size_t n,
                         void* dest, size_t destStride, size_t count);
+// The same, writing every one of the n rows once: a row whose element reads gives its
+// components and takes the rest of its `count` floats from `defaults`; a row whose element
+// yields nothing takes all of `defaults`.
+void GltfReadFloatRows(const tinygltf::Model& doc, int accessor, size_t first, size_t n,
+                       void* dest, size_t destStride, size_t count, const float* defaults);
+// A float accessor of exactly `components` components as rows in its buffer: element i
+// (i < readable) is the `components` floats at first + stride x i, wholly inside its view
+// and buffer. False for any other accessor (then read it with GltfReadFloatRows).
+struct GltfFloatRows {
+    const uint8_t* first = nullptr;
+    size_t stride = 0;
+    size_t readable = 0;
+};
+bool GltfPlainFloats(const tinygltf::Model& doc, int accessor, size_t components,
+                     GltfFloatRows* out);
+// The first of n unsigned 16-bit indices packed one after another, all readable, or null
+// for any other index accessor (then read it with GltfReadIndexRange).
+const uint8_t* GltfPackedIndices(const tinygltf::Model& doc, int accessor, size_t n);
 // Elements [0, n) of an index accessor: out[j] = low 16 bits of GltfReadIndex(j).
 void GltfReadIndexRange(const tinygltf::Model& doc, int accessor, size_t n, uint16_t* out);
 // The bytes of a buffer view, or false when the view lies outside its loaded buffer.

@@ -15,12 +15,12 @@ constexpr size_t kGltfMaxFileBytes = 64u << 20;
 constexpr size_t kMaxImageFileBytes = 64u << 20;
 
 // ---------------------------------------------------------------------------------------
-// A model's JSON, checked before parsing
+// A model's JSON, checked as it is read
 // ---------------------------------------------------------------------------------------
-// The writer and tinygltf's value copies recurse once per level.
+// The reader recurses once per level.
 constexpr int kMaxJsonNesting = 64;
-// Each value is held three times over while parsing (about 140 bytes a value), so a file
-// of nothing but "0," would take ten times its size and more.
+// Values a model's JSON may hold: a real document has a few thousand, and each costs the
+// reader time however little it holds.
 constexpr size_t kMaxJsonValues = 1u << 20;
 
 // ---------------------------------------------------------------------------------------

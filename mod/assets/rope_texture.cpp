@@ -27,14 +27,22 @@ constexpr const char* kRopeTextureName = "korvex_rope_braided";
 }  // namespace
 
 void FillRopePattern(uint8_t* pixels) {
+    // The strands' phase 6v + 3u is 3 (2y + x) / 128 and the grain's 14u - 7v is
+    // 7 (2x - y) / 128, each step exact in float: every value the pixels need is worked
+    // out once, from the very same phase, and looked up by 2y + x and 2x - y.
+    constexpr int kSpan = 3 * (kSize - 1) + 1;  // 2y + x in 0..381, 2x - y in -127..254
+    float strandsBy[kSpan], grainBy[kSpan];
+    for (int m = 0; m < kSpan; ++m) {
+        const float phase = static_cast<float>(3 * m) * kInvSize;
+        strandsBy[m] = 0.85f * std::pow(std::fabs(std::sin(phase * kTwoPi)), 0.65f);
+        const float grainPhase = static_cast<float>(7 * (m - (kSize - 1))) * kInvSize;
+        grainBy[m] = 0.12f * std::sin(grainPhase * kTwoPi);
+    }
     for (uint32_t y = 0; y < kSize; ++y) {
-        const float v = static_cast<float>(y) * kInvSize;
         for (uint32_t x = 0; x < kSize; ++x) {
-            const float u = static_cast<float>(x) * kInvSize;
             // Whole periods (3, 6, 14, 7) so the pattern tiles across u = 1 and v = 1.
-            const float strands =
-                0.85f * std::pow(std::fabs(std::sin((6.0f * v + 3.0f * u) * kTwoPi)), 0.65f);
-            const float grain = 0.12f * std::sin((14.0f * u - 7.0f * v) * kTwoPi);
+            const float strands = strandsBy[2 * y + x];
+            const float grain = grainBy[2 * x - y + (kSize - 1)];
             const float noise = (static_cast<float>((19u * x + 37u * y) % 23u) - 11.0f) / 80.0f;
             float b = noise + (grain + strands) + 0.15f;
             if (b < 0.0f) b = 0.0f;

@@ -367,3 +367,38 @@ TEST(Extraction, SameMeshesFromAGlbAndFromItsJsonWithADataUri) {
         EXPECT_EQ(c[m].vertices[150].color[1], 127);
     }
 }
+
+// A model's load poses it stowed as it makes the rest copies: every drawable vertex holds
+// exactly (bit for bit, zeros' signs and NaNs too) what posing the rest copies stowed gives.
+TEST(Extraction, StowedPoseAtLoadIsThePoseOfTheRestCopies) {
+    fixture::GltfBuilder b;
+    const float nan = std::nanf("");
+    std::vector<int> roots;
+    for (const char* name : {"Body", "Arm_001", "Flip_004"}) {
+        fixture::Primitive p;
+        p.positions = {0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 1.5f, -2.25f, nan, -1e30f, 3.0f, 0.125f};
+        p.normals = {0.0f, 1.0f, -0.0f, -0.0f, -0.0f, 1.0f, 0.6f, 0.0f, -0.8f, nan, 0.0f, 0.0f};
+        p.indices = {0, 1, 2, 1, 2, 3};
+        roots.push_back(b.AddNode(name, b.AddMesh(name, {p})));
+    }
+    b.SetDefaultScene(b.AddScene(roots));
+    host::Host h;
+    StartWithModel(h, b.Glb());
+    std::vector<GlbMesh>& meshes = h.Var<std::vector<GlbMesh>>("g_BumperMeshes");
+    ASSERT_EQ(meshes.size(), 3u);
+    std::vector<std::vector<RxObjSpace3DVertex>> loaded;
+    for (GlbMesh& m : meshes) {
+        loaded.emplace_back(m.vertices.begin(), m.vertices.end());
+        m.posed = false;  // posed afresh from the rest copies
+    }
+    ModFunction<void (*)(float)>(h, "_Z15ApplyDeployPosef")(0.0f);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        ASSERT_EQ(meshes[i].vertices.size(), 4u);
+        EXPECT_EQ(memcmp(meshes[i].vertices.data(), loaded[i].data(), 4 * sizeof(RxObjSpace3DVertex)), 0)
+            << meshes[i].kind;
+        EXPECT_EQ(meshes[i].restVertices[1].y, 0.0f);
+        EXPECT_TRUE(std::signbit(meshes[i].restVertices[1].x));  // as read
+    }
+    EXPECT_EQ(meshes[1].kind, Arm);
+    EXPECT_EQ(meshes[2].kind, ArmFlip);
+}

@@ -95,3 +95,35 @@ TEST(DeployPose, MeshWithoutRestVerticesIsLeftAlone) {
     EXPECT_VEC_NEAR(BumperMeshes(h)[0].vertices[0].pos, 7, 8, 9, 0);
     EXPECT_VEC_NEAR(BumperMeshes(h)[1].vertices[0].pos, 1, -3, 2, 0);
 }
+
+// The pose is kept: the same progress again poses nothing, a static part is posed once
+// for the model, and the moving parts follow any other progress. (The rest copies are
+// changed behind the pose's back only to see what it rewrites.)
+TEST(DeployPose, PosesOnlyWhatTheProgressMoves) {
+    host::Host h;
+    h.Start();
+    InstallModel(h, {MakeMesh(Static, {{1, 2, 3}}, {0}), MakeMesh(Arm, {{1, 2, 3}}, {0}),
+                     MakeMesh(ArmFlip, {{1, 2, 3}}, {0})});
+    Pose(h, 0.5f);
+    std::vector<GlbMesh>& meshes = BumperMeshes(h);
+    std::vector<Vec3> posed;
+    for (const GlbMesh& m : meshes) posed.push_back({m.vertices[0].pos.x, m.vertices[0].pos.y, m.vertices[0].pos.z});
+    for (GlbMesh& m : meshes) m.restVertices[0] = {4, 5, 6, 0, 1, 0};
+
+    Pose(h, 0.5f);  // unchanged: nothing rewritten
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_VEC_NEAR(meshes[i].vertices[0].pos, posed[i].x, posed[i].y, posed[i].z, 0.0);
+    }
+
+    Pose(h, 0.75f);  // the moving parts follow; the static one keeps its pose
+    EXPECT_VEC_NEAR(meshes[0].vertices[0].pos, posed[0].x, posed[0].y, posed[0].z, 0.0);
+    for (int kind : {Arm, ArmFlip}) {
+        SCOPED_TRACE(kind);
+        const Vec3 want = Expected(kind, 0.75f, 4, 5, 6, false);
+        EXPECT_VEC_NEAR(meshes[size_t(kind)].vertices[0].pos, want.x, want.y, want.z, 1e-5);
+    }
+    Pose(h, 0.5f);  // back to a progress posed before: posed again
+    const Vec3 want = Expected(Arm, 0.5f, 4, 5, 6, false);
+    EXPECT_VEC_NEAR(meshes[1].vertices[0].pos, want.x, want.y, want.z, 1e-5);
+}
