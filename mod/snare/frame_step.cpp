@@ -46,7 +46,7 @@ void KorvexSystem::Update() {
     }
 
     if (m_State == SNARED) {
-        RopeStep(carrier);
+        RopeStep(carrier, driven);
     } else if (m_State == ACTIVE) {
         if (carrier && driven == carrier) TrySnareSuspect(carrier);
     }

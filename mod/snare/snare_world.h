@@ -1,7 +1,10 @@
 #pragma once
-// What the snare room shares between its files (and the drawing reads): the vehicle pool
-// walk, the player's vehicle, the device's point, the button's square and live rule, the
-// click machine, and the pieces of the frame step. Nothing here allocates.
+// What the snare room shares between its files (and the drawing reads): the vehicle pool's
+// slots, the search's centre range, the player's vehicle, the device's point, the button's
+// square and live rule, the click machine, and the pieces of the frame step. Nothing here
+// allocates.
+#include <cmath>
+
 #include "game/bindings.h"
 #include "game/host_types.h"
 #include "game/korvex_system.h"
@@ -20,16 +23,43 @@ inline CVehicle* PoolSlot(const CPool* pool, int32_t i) {
     return reinterpret_cast<CVehicle*>(pool->objects + static_cast<size_t>(i) * kVehicleSlotStride);
 }
 
-// Whether a and b sit in used slots of the pool, in one walk (null is never there). A
-// vehicle the game has freed is not there, and its bytes must not be read any more.
-// *bFlags: the flag byte of b's slot when b is there.
-void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn, int8_t* bFlags);
+// The used slot holding v, or -1 (null, a freed slot, an address that is no slot's). A
+// vehicle the game has freed is not there, and its bytes must not be read any more. A
+// slot's vehicle lies at objects + i * stride, so the slot is worked out from the address,
+// never searched for: the frame's one walk of the pool is the snare search's.
+inline int32_t UsedSlotOf(const CPool* pool, const CVehicle* v) {
+    if (!v || pool->size < 1) return -1;
+    // Unsigned: an address below the first slot wraps to a huge offset and misses.
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(pool->objects);
+    if (offset % kVehicleSlotStride != 0) return -1;
+    const uintptr_t slot = offset / kVehicleSlotStride;
+    if (slot >= static_cast<uintptr_t>(pool->size)) return -1;
+    return pool->flags[slot] < 0 ? -1 : static_cast<int32_t>(slot);
+}
+
 
 // The snared vehicle's slot as the snare found it. The game's pool counts each use of a
 // slot in the low seven bits of its flag byte, so a vehicle that left and another that
 // took its slot before the next frame show as a changed byte.
 void RememberSuspectSlot(const CVehicle* suspect, int8_t flags);
 void ForgetSuspectSlot();
+
+// The snare search's centre range: whether centre q lies within 4.5 m of contact point p,
+// inclusive, giving for every float the answer sqrt(|q - p|^2) <= 4.5 gives. On the
+// squared distance s, the bound is not 20.25 but the float after it (whose root still
+// rounds to 4.5): s <= kCentreRangeSquared exactly when sqrt(s) <= 4.5, NaN and infinity
+// included. A centre farther than 4.5 m along x or y alone is out whatever the rest (the
+// square of the next float above 4.5 is past the bound), and most of the pool is.
+constexpr float kCentreRange = 4.5f;
+constexpr float kCentreRangeSquared = 0x1.440002p+4f;  // 20.25 and one step
+inline bool CentreWithinRange(const CVector& q, const CVector& p) {
+    const float dx = q.x - p.x;
+    if (std::fabs(dx) > kCentreRange) return false;
+    const float dy = q.y - p.y;
+    if (std::fabs(dy) > kCentreRange) return false;
+    const CVector d{dx, dy, q.z - p.z};
+    return Dot(d, d) <= kCentreRangeSquared;
+}
 
 // A vehicle's collision model; a null binding counts as a vehicle without one.
 inline const CColModel* ColModelOf(CVehicle* v) {
@@ -117,5 +147,6 @@ float FrameTime();
 void AnimateArm(float dt);
 // The carrier of this frame, or null; a carrier or snared vehicle gone ends the snare.
 CVehicle* TrackCarrier();
-// One frame of rope between the carrier's contact point and the snared wheel.
-void RopeStep(CVehicle* carrier);
+// One frame of rope between the carrier's contact point and the snared wheel; `driven` is
+// the player's vehicle as Update read it this frame.
+void RopeStep(CVehicle* carrier, const CVehicle* driven);

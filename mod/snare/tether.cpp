@@ -89,10 +89,12 @@ void AnimateArm(float dt) {
 // once it is gone.
 CVehicle* TrackCarrier() {
     CVehicle* police = KorvexSystem::m_pPoliceVeh;
-    bool policeThere = false, suspectThere = false;
-    int8_t suspectFlags = 0;
-    VehiclesInPool(police, KorvexSystem::m_pSuspectVeh, &policeThere, &suspectThere, &suspectFlags);
-    if (suspectThere) suspectThere = SameSuspectSlot(KorvexSystem::m_pSuspectVeh, suspectFlags);
+    CVehicle* suspect = KorvexSystem::m_pSuspectVeh;
+    const CPool* pool = VehiclePool();
+    const int32_t policeSlot = pool ? UsedSlotOf(pool, police) : -1;
+    const int32_t suspectSlot = pool ? UsedSlotOf(pool, suspect) : -1;
+    const bool policeThere = policeSlot >= 0;
+    const bool suspectThere = suspectSlot >= 0 && SameSuspectSlot(suspect, pool->flags[suspectSlot]);
 
     CVehicle* carrier = nullptr;
     if (police) {
@@ -112,8 +114,9 @@ CVehicle* TrackCarrier() {
     return carrier;
 }
 
-// One frame of rope between the carrier's contact point and the snared wheel.
-void RopeStep(CVehicle* carrier) {
+// One frame of rope between the carrier's contact point and the snared wheel. `driven`:
+// the player's vehicle as Update read it this frame (nothing since has changed it).
+void RopeStep(CVehicle* carrier, const CVehicle* driven) {
     CVehicle* suspect = KorvexSystem::m_pSuspectVeh;
     if (!carrier || !suspect || VehicleUnusable(carrier) || VehicleUnusable(suspect)) {
         KorvexSystem::ReleaseTether();
@@ -160,7 +163,7 @@ void RopeStep(CVehicle* carrier) {
         }
     }
 
-    const bool playerInSuspect = FocusPlayerVehicle() == suspect;
+    const bool playerInSuspect = driven == suspect;
     if (KorvexSystem::m_bLockRearWheel && suspect->kind == 0) {
         suspect->rearWheelA = 0.0f;
         suspect->rearWheelB = 0.0f;

@@ -3,7 +3,7 @@
 //   IsPoliceVehicle ........... police-only setting, police flag, police models
 //   GetBumperWorldPos ......... contact point at the front of the collision box (DevicePoint)
 //   GetSuspectWheelWorldPos ... rear wheel point, 1 = left, anything else = right
-//   VehiclesInPool, PlayerEligibleVehicle, ButtonLive (snare_world.h)
+//   PlayerEligibleVehicle, ButtonLive (snare_world.h)
 #include "game/korvex_system.h"
 #include "snare/snare_world.h"
 
@@ -54,21 +54,6 @@ CVector KorvexSystem::GetSuspectWheelWorldPos(CVehicle* vehicle, int wheel) {
 // ---------------------------------------------------------------------------------------
 // Shared lookups
 // ---------------------------------------------------------------------------------------
-void VehiclesInPool(const CVehicle* a, const CVehicle* b, bool* aIn, bool* bIn, int8_t* bFlags) {
-    *aIn = *bIn = false;
-    const CPool* pool = VehiclePool();
-    if (!pool || pool->size < 1 || (!a && !b)) return;
-    for (int32_t i = 0; i < pool->size; ++i) {
-        if (pool->flags[i] < 0) continue;
-        const CVehicle* v = PoolSlot(pool, i);
-        if (a && v == a) *aIn = true;
-        if (b && v == b) {
-            *bIn = true;
-            *bFlags = pool->flags[i];
-        }
-    }
-}
-
 CVehicle* PlayerEligibleVehicle() {
     CVehicle* v = FocusPlayerVehicle();
     return KorvexSystem::IsPoliceVehicle(v) ? v : nullptr;

@@ -68,16 +68,39 @@ TEST(SnareSearch, SnaresClosestRearWheelAndLogsIt) {
 }
 
 TEST(SnareSearch, CentreRangeIsInclusive) {
-    // Snare radius far larger than the centre range: only the 4.5 m rule decides.
-    const float inside = 4.5f, outside = std::nextafter(4.5f, 5.0f);
-    for (float x : {inside, outside}) {
+    // Snare radius far larger than the centre range: only the 4.5 m rule decides. The
+    // centre 4.5 m ahead along x, with a z a hair off the contact point's making the
+    // squared distance one float past 20.25 (its root still rounds to 4.5: snared) or two
+    // (the root rounds past 4.5: not).
+    const float step = std::nextafter(20.25f, 30.0f) - 20.25f;
+    struct Case {
+        float x, dz;
+        int stepsPast2025;  // of the squared distance, -1: not checked
+        bool snared;
+    } cases[] = {
+        {4.5f, 0.0f, 0, true},
+        {std::nextafter(4.5f, 5.0f), 0.0f, -1, false},
+        {4.5f, 0.0013810679f, 1, true},
+        {4.5f, 0.001953125f, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " dz " << c.dz);
         Scene s;
         s.DrivePoliceCar();
         s.K<float>("m_fSnareRadius") = 10.0f;
-        PointVehicle(s, {x, 2.45f, -0.1f});
+        const Vec3 centre{c.x, 2.45f, -0.1f + c.dz};
+        const Vec3 d = Sub(centre, {0.0f, 2.45f, -0.1f});
+        if (c.stepsPast2025 >= 0) {
+            ASSERT_EQ(Dot(d, d), 20.25f + c.stepsPast2025 * step);
+        }
+        ASSERT_EQ(Length(d) <= 4.5f, c.snared);
+        PointVehicle(s, centre);
         s.SetArmed(1.0f);
         s.g.Frame();
-        EXPECT_EQ(s.State(), x == inside ? kSnared : kActive) << x;
+        EXPECT_EQ(s.State(), c.snared ? kSnared : kActive);
+        if (c.snared) {
+            EXPECT_TRUE(s.Logged(SnareLine(3, Length(d))));
+        }
     }
 }
 

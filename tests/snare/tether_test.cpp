@@ -422,6 +422,51 @@ TEST(Tether, SnaredVehicleFreedByTheGameEndsTheSnare) {
     }
 }
 
+// The pool holds a vehicle only at the start of a used slot below its size. A snared car
+// or carrier pointer into a slot, before the first slot or past the last, or in a slot the
+// pool no longer counts, is not there: the snare ends quietly, nothing of it read.
+TEST(Tether, OnlyAVehicleAtTheStartOfACountedUsedSlotIsInThePool) {
+    enum Where { kIntoItsSlot, kBeforeTheFirstSlot, kPastTheLastSlot, kBeyondTheSize, kCarrierIntoItsSlot };
+    const char* names[] = {"into its slot", "before the first slot", "past the last slot",
+                           "beyond the pool's size", "carrier into its slot"};
+    for (Where where : {kIntoItsSlot, kBeforeTheFirstSlot, kPastTheLastSlot, kBeyondTheSize,
+                        kCarrierIntoItsSlot}) {
+        SCOPED_TRACE(names[where]);
+        Scene s;
+        Vehicle* police = s.DrivePoliceCar();
+        Vehicle* suspect = SnaredPoint(s, police, 10.0f);
+        s.g.Frame();
+        ASSERT_EQ(s.State(), kSnared);
+        s.g.PlayerOnFoot({0, -3, 0});
+
+        const uintptr_t first = reinterpret_cast<uintptr_t>(s.g.PoolObject()->objects);
+        const uintptr_t stride = 2604;
+        auto at = [](uintptr_t address) { return reinterpret_cast<Vehicle*>(address); };
+        // A whole vehicle image 4 bytes into the slot (its last 4 bytes, never read, cut).
+        auto shifted = [](Vehicle* v) {
+            uint8_t* bytes = reinterpret_cast<uint8_t*>(v);
+            std::memmove(bytes + 4, bytes, sizeof(Vehicle) - 4);
+            return reinterpret_cast<Vehicle*>(bytes + 4);
+        };
+        switch (where) {
+            case kIntoItsSlot: s.SuspectVeh() = shifted(suspect); break;
+            case kBeforeTheFirstSlot: s.SuspectVeh() = at(first - stride); break;
+            case kPastTheLastSlot: s.SuspectVeh() = at(first + host::Game::kPoolSlots * stride); break;
+            case kBeyondTheSize: s.g.PoolObject()->size = s.g.SlotOf(suspect); break;
+            case kCarrierIntoItsSlot: s.PoliceVeh() = shifted(police); break;
+        }
+        const size_t lines = LinesBesidesModelSearch(s);
+        s.g.forces.clear();
+        s.g.Frame();
+        EXPECT_EQ(s.State(), kStowed);
+        EXPECT_EQ(s.SuspectVeh(), nullptr);
+        EXPECT_EQ(s.PoliceVeh(), where == kCarrierIntoItsSlot ? nullptr : police);
+        EXPECT_EQ(s.g.forces.size(), 0u);
+        EXPECT_EQ(LinesBesidesModelSearch(s), lines);
+        s.g.PoolObject()->size = host::Game::kPoolSlots;
+    }
+}
+
 TEST(Tether, WreckedCarrierWhileArmed) {
     for (bool inside : {false, true}) {
         Scene s;
