@@ -14,6 +14,7 @@
 //   GltfParseMemory -> copy into the document -> ParseOwnedFile
 //     ParseOwnedFile -> SplitGlb (GLB: binary chunk left in place) | whole text (JSON)
 //                    -> ReadGltfJson (one pass) -> CheckReferences
+//     Hand -> RequiredCompression: Draco or meshopt required is refused
 //   GltfReleaseBuffers: the bytes go once the meshes are read (views read nothing after)
 //   GltfLoadBuffers -> GLB binary chunk in place | StreamBase64 (a data URI from the open
 //                      file, its text gone) | DecodeBase64 (bytes given in memory, or an
@@ -448,7 +449,24 @@ GltfResult ParseOwnedFile(GltfDocument* doc) {
     return result;
 }
 
-GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out) {
+// Geometry compression the library cannot decode. Listed in extensionsUsed alone it is
+// optional (the accessors carry the plain data too); listed as required, the model's
+// meshes exist only compressed and would draw nothing.
+constexpr const char* kUndecodableCompression[] = {"KHR_draco_mesh_compression",
+                                                   "EXT_meshopt_compression"};
+
+const char* RequiredCompression(const tinygltf::Model& m) {
+    for (const std::string& required : m.extensionsRequired)
+        for (const char* name : kUndecodableCompression)
+            if (required == name) return name;
+    return nullptr;
+}
+
+GltfResult Hand(GltfDocument* doc, GltfResult result, tinygltf::Model** out,
+                const char** compression) {
+    const char* refused = result == kGltfSuccess ? RequiredCompression(*doc) : nullptr;
+    if (refused) result = kGltfInvalidGltf;
+    if (compression) *compression = refused;
     if (result == kGltfSuccess) *out = doc;
     else delete doc;
     return result;
@@ -470,7 +488,8 @@ GltfResult Caught(GltfResult otherwise) {
 
 }  // namespace
 
-GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out) {
+GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out,
+                           const char** compression) {
     *out = nullptr;
     GltfDocument* doc = nullptr;
     GltfResult result;
@@ -481,10 +500,11 @@ GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** 
     } catch (...) {
         result = Caught(kGltfInvalidGltf);
     }
-    return Hand(doc, result, out);
+    return Hand(doc, result, out, compression);
 }
 
-GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) {
+GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
+                         const char** compression) {
     *out = nullptr;
     GltfDocument* doc = nullptr;
     GltfResult result;
@@ -494,13 +514,13 @@ GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out) 
     } catch (...) {
         result = Caught(kGltfIoError);
     }
-    if (result != kGltfSuccess) return Hand(doc, result, out);
+    if (result != kGltfSuccess) return Hand(doc, result, out, compression);
     try {
         result = ParseOwnedFile(doc);
     } catch (...) {
         result = Caught(kGltfInvalidGltf);
     }
-    return Hand(doc, result, out);
+    return Hand(doc, result, out, compression);
 }
 
 GltfResult GltfLoadBuffers(tinygltf::Model* model, const std::string& androidPath) {

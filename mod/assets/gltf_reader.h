@@ -45,10 +45,15 @@ inline std::string GltfPercentDecode(const std::string& uri) {
 
 // Parses the file at an Android path (opened through the storage root). On success
 // *out holds a document whose buffers are still empty. Every function below takes only
-// documents made here.
-GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out);
+// documents made here. A model that requires geometry compression the library cannot
+// decode (Draco, meshopt) would load and draw nothing: it is refused as invalid glTF, and
+// *compression (when given) names the extension ("KHR_draco_mesh_compression"; static
+// text); otherwise it is set to null.
+GltfResult GltfParseFile(const std::string& androidPath, tinygltf::Model** out,
+                         const char** compression = nullptr);
 // The same for the file's bytes already in memory.
-GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out);
+GltfResult GltfParseMemory(const uint8_t* bytes, size_t size, tinygltf::Model** out,
+                           const char** compression = nullptr);
 // Fills the buffers of a document from GltfParseFile / GltfParseMemory; buffer files are
 // looked for in the folder of `androidPath`.
 GltfResult GltfLoadBuffers(tinygltf::Model* doc, const std::string& androidPath);

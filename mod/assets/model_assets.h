@@ -32,18 +32,21 @@ struct ModelFileMessages {
     const char* loading;        // info, the path
     const char* parseFailed;    // error, the result code
     const char* buffersFailed;  // error, the result code
+    const char* compressed;     // error after parseFailed, the compression extension
 };
 
-// What one search of a model's paths came to. Two are the same when kind, code, path
-// and file stamp all agree.
+// What one search of a model's paths came to. Two are the same when kind, code, refused
+// extension, path and file stamp all agree.
 enum class ModelOutcomeKind : uint8_t { None, NotFound, ParseFailed, BuffersFailed, NoMeshes, Read };
 struct ModelOutcome {
     ModelOutcomeKind kind = ModelOutcomeKind::None;
     int32_t code = 0;  // the reader's result, for the two failure kinds
+    const char* compression = nullptr;  // the refused extension (the reader's static text)
     int path = -1;     // index into the search paths
     StorageStamp stamp;
     bool operator==(const ModelOutcome& o) const {
-        return kind == o.kind && code == o.code && path == o.path && stamp == o.stamp;
+        return kind == o.kind && code == o.code && compression == o.compression &&
+               path == o.path && stamp == o.stamp;
     }
     bool operator!=(const ModelOutcome& o) const { return !(*this == o); }
 };

@@ -17,7 +17,10 @@ namespace {
 void LogFailure(const ModelOutcome& outcome, const ModelFileMessages& messages) {
     switch (outcome.kind) {
         case ModelOutcomeKind::NotFound: logger->Error("%s", messages.notFound); break;
-        case ModelOutcomeKind::ParseFailed: logger->Error(messages.parseFailed, int(outcome.code)); break;
+        case ModelOutcomeKind::ParseFailed:
+            logger->Error(messages.parseFailed, int(outcome.code));
+            if (outcome.compression) logger->Error(messages.compressed, outcome.compression);
+            break;
         case ModelOutcomeKind::BuffersFailed: logger->Error(messages.buffersFailed, int(outcome.code)); break;
         default: break;
     }
@@ -51,7 +54,7 @@ tinygltf::Model* OpenModelFile(const StoragePaths& paths,
     const char* path = paths.path[found.path];
     logger->Info(messages.loading, path);
     tinygltf::Model* doc = nullptr;
-    GltfResult result = GltfParseFile(path, &doc);
+    GltfResult result = GltfParseFile(path, &doc, &found.compression);
     if (result == kGltfSuccess) {
         result = GltfLoadBuffers(doc, path);
         if (result != kGltfSuccess) {

@@ -33,6 +33,7 @@ const ModelFileMessages kBumperMessages = {
     "Korvex: Loading 3D model from '%s'...",
     "Korvex: Failed to parse GLB file! Result=%d",
     "Korvex: Failed to load GLB buffers! Result=%d",
+    "Korvex: korvex.glb needs %s (compressed geometry), which the mod cannot decode: export it without compression",
 };
 
 const ModelSlot kDeviceSlot{kDeviceModelPaths, kBumperMessages, g_BumperSearch, g_BumperMeshes,

@@ -22,6 +22,7 @@ const ModelFileMessages kRopeMessages = {
     "Korvex: Loading rope 3D model from '%s'...",
     "Korvex: Failed to parse rope.glb! Result=%d",
     "Korvex: Failed to load rope.glb buffers! Result=%d",
+    "Korvex: rope.glb needs %s (compressed geometry), which the mod cannot decode: export it without compression",
 };
 
 // The rope has no pose: GLB (x, y, z) becomes game (x, -z, y) once, in opaque white (the

@@ -179,6 +179,136 @@ TEST_F(InspectTest, WarnsOfWhatAModelMakerMustFixWithTheNodeItConcerns) {
     }
 }
 
+// What an export loses that the game will not show, each named with its node and the way
+// out: every case an editor or a compressor commonly produces.
+TEST_F(InspectTest, NamesWhatAnExportLosesWithTheNodeAndTheWayOut) {
+    struct Case {
+        const char* what;
+        std::string model;
+        const char* node;
+        const char* warning;
+        const char* wayOut;
+    };
+    // A body and an arm, each a square; `edit` changes the document before it is packed.
+    auto model = [](const std::string& bodyNode, void (*edit)(nlohmann::json&), std::string* bin = nullptr,
+                    fixture::Primitive body = Square(0.2f, 0)) {
+        fixture::GltfBuilder b;
+        const int root = b.AddNode(bodyNode, b.AddMesh("frame", {body}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({root, arm}));
+        nlohmann::json doc = b.Json();
+        if (edit) edit(doc);
+        return fixture::PackGlb(doc, bin ? *bin : b.Bin());
+    };
+    std::vector<Case> cases = {
+        {"a turned, scaled parent", model("frame", [](nlohmann::json& d) {
+             d["nodes"].push_back({{"name", "holder"}, {"rotation", {0, 0.7071068, 0, 0.7071068}}, {"scale", {2, 2, 2}}, {"children", {0}}});
+             d["scenes"][0]["nodes"][0] = 2;
+         }), "frame", "its parent 'holder' moves its mesh", "./korvex fix"},
+        {"Blender's second Bolt", model("Bolt.001", nullptr), "Bolt.001",
+         "node 'Bolt.001' is an arm part only because of the editor's duplicate suffix '.001'", "rename it in Blender"},
+        {"texture transform required", model("frame", [](nlohmann::json& d) {
+             d["extensionsUsed"] = {"KHR_texture_transform"};
+             d["extensionsRequired"] = {"KHR_texture_transform"};
+         }), "", "the file requires KHR_texture_transform; texture offsets, rotations and scales are lost", "Blender"},
+    };
+    {
+        fixture::Primitive q = Square(0, 0);
+        fixture::GltfBuilder b;
+        const int pos = b.AddAccessor(fixture::U16Bytes({0, 0, 0, 0, 100, 0, 0, 0, 100, 100, 0, 0, 0, 100, 0, 0}),
+                                      fixture::kShort, "VEC3", 4, false, 8);
+        fixture::Primitive p;
+        p.indices = {0, 1, 2, 0, 2, 3};
+        p.extraAttributes["POSITION"] = pos;
+        const int body = b.AddNode("frame", b.AddMesh("frame", {p}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        nlohmann::json doc = b.Json();
+        doc["extensionsUsed"] = {"KHR_mesh_quantization"};
+        doc["nodes"][0]["scale"] = {0.001, 0.001, 0.001};
+        cases.push_back({"quantized positions", fixture::PackGlb(doc, b.Bin()), "frame",
+                         "frame #0 has its POSITION quantized (16-bit integers", "./korvex fix"});
+    }
+    {
+        // Modelled at the arm's end (transforms applied): the game lifts it 0.56 m more.
+        fixture::GltfBuilder b;
+        const int body = b.AddNode("frame", b.AddMesh("frame", {Square(0.2f, 0)}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        const int claw = b.AddNode("claw_004", b.AddMesh("claw", {Square(-0.05f, 0.52f)}));
+        b.SetDefaultScene(b.AddScene({body, arm, claw}));
+        cases.push_back({"claw at its hinge's place", b.Glb(), "claw_004", "so it floats 0.56 m above the arm's end",
+                         "put its origin on the hinge"});
+    }
+    for (const char* format : {"webp", "avif"}) {
+        fixture::GltfBuilder b;
+        const std::string bytes = std::string(format) == "webp" ? std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)
+                                                                 : std::string("\0\0\0\x1c" "ftypavif\0\0\0\0", 16);
+        const int image = b.AddImage(bytes, "paint", std::string("image/") + format);
+        fixture::Material m;
+        m.baseColourTexture = b.AddTexture(-1);
+        fixture::Primitive painted = Square(0, 0);
+        painted.texcoords = {0, 0, 1, 0, 1, 1, 0, 1};
+        painted.material = b.AddMaterial(m);
+        const int body = b.AddNode("frame", b.AddMesh("frame", {painted}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        nlohmann::json doc = b.Json();
+        const std::string ext = std::string("EXT_texture_") + format;
+        doc["textures"][0]["extensions"][ext]["source"] = image;
+        doc["extensionsUsed"] = {ext};
+        cases.push_back({ext == "EXT_texture_webp" ? "WebP texture" : "AVIF texture", fixture::PackGlb(doc, b.Bin()), "frame",
+                         std::string(format) == "webp" ? "not decoded: WebP (EXT_texture_webp), which the game does not decode"
+                                                       : "not decoded: AVIF (EXT_texture_avif), which the game does not decode",
+                         "export the texture as PNG or JPEG"});
+    }
+    {
+        // An 8192 x 8192 PNG: its header says so.
+        std::string png = "\x89PNG\r\n\x1a\n";
+        png += std::string("\0\0\0\x0dIHDR\0\0\x20\0\0\0\x20\0\x08\x06\0\0\0", 21);
+        png += std::string(4, '\0');
+        fixture::GltfBuilder b;
+        fixture::Material m;
+        m.baseColourTexture = b.AddTexture(b.AddImage(png, "huge"));
+        fixture::Primitive painted = Square(0, 0);
+        painted.texcoords = {0, 0, 1, 0, 1, 1, 0, 1};
+        painted.material = b.AddMaterial(m);
+        const int body = b.AddNode("frame", b.AddMesh("frame", {painted}));
+        const int arm = b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0.3f)}));
+        b.SetDefaultScene(b.AddScene({body, arm}));
+        cases.push_back({"8192 x 8192 PNG", b.Glb(), "frame",
+                         "not decoded: PNG of 8192 x 8192 pixels, over the game's limit of 4096 x 4096", "scale it down"});
+    }
+    for (const Case& c : cases) {
+        const Result run = Inspect(c.model);
+        EXPECT_EQ(run.code, 0) << c.what << "\n" << run.report;
+        const std::string line = std::string("warning: ") + (*c.node ? std::string("node '") + c.node + "': " : "");
+        const size_t at = run.report.find(line + "");
+        ASSERT_NE(at, std::string::npos) << c.what << "\n" << run.report;
+        const size_t end = run.report.find('\n', run.report.find(c.warning, at));
+        const size_t found = run.report.find(c.warning, at);
+        ASSERT_NE(found, std::string::npos) << c.what << "\n" << run.report;
+        EXPECT_NE(run.report.substr(found, end - found).find(c.wayOut), std::string::npos) << c.what << "\n" << run.report;
+        EXPECT_NE(run.report.find("--- warnings (1)"), std::string::npos) << c.what << "\n" << run.report;
+    }
+}
+
+// A model whose geometry exists only compressed is refused by the library; inspect says
+// so and how to make one it draws.
+TEST_F(InspectTest, RequiredDracoIsRefusedAndSaysHowToExportIt) {
+    fixture::GltfBuilder b;
+    b.SetDefaultScene(b.AddScene({b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0)}))}));
+    nlohmann::json doc = b.Json();
+    doc["extensionsUsed"] = doc["extensionsRequired"] = {"KHR_draco_mesh_compression"};
+    doc["meshes"][0]["primitives"][0]["extensions"]["KHR_draco_mesh_compression"] = {{"bufferView", 0}, {"attributes", {{"POSITION", 0}}}};
+    const Result run = Inspect(fixture::PackGlb(doc, b.Bin()));
+    EXPECT_EQ(run.code, 1) << run.report;
+    EXPECT_NE(run.report.find("Korvex: Failed to parse GLB file! Result=4"), std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("warning: the file requires KHR_draco_mesh_compression; the game refuses the whole model"),
+              std::string::npos) << run.report;
+    EXPECT_NE(run.report.find("warning: node 'korvex_net': arm #0 is compressed (KHR_draco_mesh_compression)"),
+              std::string::npos) << run.report;
+}
+
 // Exporters write a space in a buffer file's name as %20: inspect must place the file under
 // the name the library will open, or a model the game loads fails here.
 TEST_F(InspectTest, PlacesABufferFileUnderItsDecodedName) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "assets/gltf_reader.h"  // buffer file names as the library decodes them
@@ -102,6 +103,21 @@ bool ReadGltfFile(const std::string& path, GltfFile* out, std::string* error) {
         *error = "cannot read the file";
         return false;
     }
+    // Buffer files the model names, read from beside it; the bytes are parsed again with them.
+    if (!ParseGltfBytes(bytes, {}, out, error)) return false;
+    std::map<std::string, std::string> files;
+    for (const json& b : ArrayAt(out->doc, "buffers")) {
+        const std::string name = GltfPercentDecode(StringAt(b, "uri"));
+        std::string data;
+        if (!name.empty() && name.compare(0, 5, "data:") && ReadAll(Folder(path) + "/" + name, &data))
+            files[name] = data;
+    }
+    if (files.empty()) return true;
+    return ParseGltfBytes(bytes, files, out, error);
+}
+
+bool ParseGltfBytes(const std::string& bytes, const std::map<std::string, std::string>& files,
+                    GltfFile* out, std::string* error) {
     std::string text, bin;
     bool hasBin = false;
     if (bytes.size() >= 4 && bytes.compare(0, 4, "glTF") == 0) {
@@ -149,8 +165,10 @@ bool ReadGltfFile(const std::string& path, GltfFile* out, std::string* error) {
                 why = "a data URI that is not base64";
         } else if (uri.find("://") != std::string::npos || uri[0] == '/') {
             why = "a URL or absolute path";
-        } else if (!ReadAll(Folder(path) + "/" + GltfPercentDecode(uri), &data)) {
-            why = "file '" + uri + "' not found beside the model";
+        } else {
+            auto it = files.find(GltfPercentDecode(uri));
+            if (it == files.end()) why = "file '" + uri + "' not found beside the model";
+            else data = it->second;
         }
         if (why.empty() && data.size() < size_t(byteLength)) why = "shorter than its byteLength";
         if (why.empty()) out->buffers[i] = data.substr(0, size_t(byteLength));

@@ -3,10 +3,11 @@
 // buffers' bytes, so every primitive, accessor and image can be named and explained.
 // Every length is checked before a byte is read.
 //
-//   ReadGltfFile(path) -> GLB container (JSON + BIN chunk) | JSON text
+//   ReadGltfFile(path) -> ParseGltfBytes(bytes, buffer files) -> GLB container (JSON + BIN chunk) | JSON text
 //                      -> buffers: the BIN chunk, base64 data URIs, files beside the model
 //   AccessorElement / ReadIndex: one element, or false when it lies outside its data
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,12 @@ struct GltfFile {
 };
 
 // False with a reason when the file is not a glTF document this reader can take apart.
+// Buffer files are read from the model's folder.
 bool ReadGltfFile(const std::string& path, GltfFile* out, std::string* error);
+// The same from the file's bytes; `files` holds the buffer files by their decoded names
+// ("my data.bin"), a buffer whose file is not there is unreadable.
+bool ParseGltfBytes(const std::string& bytes, const std::map<std::string, std::string>& files,
+                    GltfFile* out, std::string* error);
 
 // Element `index` of an accessor: its first byte and the bytes it spans. False when the
 // accessor has no buffer view (it reads zeros) or the element lies outside its view or

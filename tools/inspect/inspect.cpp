@@ -34,6 +34,7 @@
 #include "assets/limits.h"          // the library's per-model and per-primitive limits
 #include "inspect/gltf_file.h"
 #include "inspect/inspect.h"
+#include "inspect/model_warnings.h"
 #include "picture/raster.h"
 #include "world/host.h"
 
@@ -52,13 +53,12 @@ std::string ResultMeaning(const std::string& line) {
 using inspect::ArrayAt;
 using inspect::IntAt;
 using inspect::StringAt;
+using inspect::Warning;
 using nlohmann::json;
 
 constexpr const char* kModelFolder = "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/";
-constexpr int kPictureW = 480, kPictureH = 360;
-constexpr size_t kIndexWrap = 65536;           // indices are 16 bits
-constexpr float kLargestBumper = 5.0f;         // metres across: past this, likely centimetres
-constexpr float kSmallestBumper = 0.05f;       // under this, likely kilometres or inches off
+constexpr int kPictureW = 640, kPictureH = 480;
+constexpr float kCloseUpMargin = 0.1f;         // metres of the car shown about the device
 constexpr size_t kRopeVertices = 189;          // the library's rope: one batch of this shape
 constexpr size_t kRopeIndices = 960;
 constexpr float kRopeFrame = 2.6f;             // metres around the rope's middle in its pictures
@@ -92,161 +92,6 @@ bool ReadBytes(const std::string& path, std::string* out) {
 const char* KindName(int32_t kind) {
     return kind == Arm ? "arm" : kind == ArmFlip ? "flipping part" : kind == Static ? "body" : "?";
 }
-
-// The naming rule that gives a part its kind, from the node and mesh names.
-struct Rule {
-    int32_t kind;
-    std::string text;
-};
-Rule RuleFor(const std::string& node, const std::string& mesh) {
-    if (!node.empty()) {
-        if (node.find("004") != std::string::npos) return {ArmFlip, "node name has \"004\""};
-        if (node.find("001") != std::string::npos) return {Arm, "node name has \"001\""};
-        if (node.find("net") != std::string::npos) return {Arm, "node name has \"net\""};
-    }
-    if (mesh.find("003") != std::string::npos) return {ArmFlip, "mesh name has \"003\""};
-    if (mesh.find("004") != std::string::npos) return {ArmFlip, "mesh name has \"004\""};
-    if (mesh.find("net") != std::string::npos) return {Arm, "mesh name has \"net\""};
-    return {Static, "no name rule matched"};
-}
-
-// One primitive of the file, in the order the library walks them.
-struct FilePrimitive {
-    int node = -1, mesh = -1, index = 0;
-    std::string nodeName, meshName;
-    size_t vertices = 0, indices = 0;
-    std::string leftOut;  // why the library leaves it out ("" when kept)
-    std::vector<std::string> unreadable;  // attributes whose data cannot be read
-    int texture = -1;     // glTF texture of its material
-};
-
-// Walks the scene as the library does: the default scene's roots in order, or every
-// parentless node; depth first, a node's primitives before its children's.
-std::vector<FilePrimitive> WalkPrimitives(const inspect::GltfFile& file) {
-    const json& nodes = ArrayAt(file.doc, "nodes");
-    const json& meshes = ArrayAt(file.doc, "meshes");
-    const json& materials = ArrayAt(file.doc, "materials");
-    std::vector<int> roots;
-    const int scene = IntAt(file.doc, "scene");
-    if (scene >= 0 && size_t(scene) < ArrayAt(file.doc, "scenes").size()) {
-        for (const json& n : ArrayAt(ArrayAt(file.doc, "scenes")[scene], "nodes"))
-            if (n.is_number_integer()) roots.push_back(n.get<int>());
-    } else {
-        std::vector<bool> child(nodes.size());
-        for (const json& n : nodes)
-            for (const json& c : ArrayAt(n, "children"))
-                if (c.is_number_integer() && c.get<int>() >= 0 && size_t(c.get<int>()) < nodes.size())
-                    child[c.get<int>()] = true;
-        for (size_t i = 0; i < nodes.size(); ++i)
-            if (!child[i]) roots.push_back(int(i));
-    }
-    std::vector<FilePrimitive> out;
-    size_t visits = 0;
-    std::vector<int> stack(roots.rbegin(), roots.rend());
-    while (!stack.empty() && visits++ < kMaxModelNodeVisits) {
-        const int n = stack.back();
-        stack.pop_back();
-        if (n < 0 || size_t(n) >= nodes.size()) continue;
-        const json& node = nodes[n];
-        const int m = IntAt(node, "mesh");
-        if (m >= 0 && size_t(m) < meshes.size()) {
-            const json& prims = ArrayAt(meshes[m], "primitives");
-            for (size_t p = 0; p < prims.size(); ++p) {
-                FilePrimitive fp;
-                fp.node = n, fp.mesh = m, fp.index = int(p);
-                fp.nodeName = StringAt(node, "name");
-                fp.meshName = StringAt(meshes[m], "name");
-                const json& prim = prims[p];
-                const json& attributes = prim.contains("attributes") ? prim["attributes"] : json::object();
-                const int position = IntAt(attributes, "POSITION");
-                fp.vertices = inspect::AccessorCount(file, position);
-                const int indexAccessor = IntAt(prim, "indices");
-                fp.indices = indexAccessor >= 0 ? inspect::AccessorCount(file, indexAccessor) : fp.vertices;
-                const int mode = IntAt(prim, "mode", 4);
-                const int material = IntAt(prim, "material");
-                if (material >= 0 && size_t(material) < materials.size()) {
-                    const json& mat = materials[material];
-                    const json pbr = mat.contains("pbrMetallicRoughness") ? mat["pbrMetallicRoughness"] : json();
-                    fp.texture = IntAt(pbr.is_object() && pbr.contains("baseColorTexture") ? pbr["baseColorTexture"] : json(), "index");
-                    if (fp.texture < 0 && mat.contains("emissiveTexture")) fp.texture = IntAt(mat["emissiveTexture"], "index");
-                }
-                if (mode != 4) {
-                    fp.leftOut = Fmt("not triangles (mode %d: %s)", mode,
-                                     mode == 0 ? "points" : mode <= 3 ? "lines" : mode == 5 ? "strip" : mode == 6 ? "fan" : "unknown");
-                } else if (position < 0) {
-                    fp.leftOut = "no POSITION";
-                } else if (fp.vertices > kMaxPrimitiveElements || fp.indices > kMaxPrimitiveElements) {
-                    fp.leftOut = Fmt("over %zu vertices or indices in one primitive", kMaxPrimitiveElements);
-                } else if (indexAccessor >= 0) {
-                    for (size_t j = 0; j < fp.indices; ++j) {
-                        uint32_t v = 0;
-                        if (!inspect::ReadIndex(file, indexAccessor, j, &v)) v = 0;  // reads as 0
-                        if ((v & 0xFFFF) >= fp.vertices) {
-                            fp.leftOut = Fmt("an index past the vertices (index %zu is %u, %zu vertices)", j, v, fp.vertices);
-                            break;
-                        }
-                    }
-                }
-                for (const char* name : {"POSITION", "NORMAL", "TEXCOORD_0", "COLOR_0"}) {
-                    const int a = IntAt(attributes, name);
-                    const uint8_t* bytes;
-                    std::string why;
-                    const size_t count = inspect::AccessorCount(file, a);
-                    if (a >= 0 && count && IntAt(ArrayAt(file.doc, "accessors")[a], "bufferView") >= 0 &&
-                        !inspect::AccessorElement(file, a, count - 1, &bytes, &why))
-                        fp.unreadable.push_back(std::string(name) + ": " + why);
-                }
-                if (indexAccessor >= 0 && fp.indices) {
-                    const uint8_t* bytes;
-                    std::string why;
-                    if (IntAt(ArrayAt(file.doc, "accessors")[indexAccessor], "bufferView") >= 0 &&
-                        !inspect::AccessorElement(file, indexAccessor, fp.indices - 1, &bytes, &why))
-                        fp.unreadable.push_back("indices: " + why);
-                }
-                out.push_back(fp);
-            }
-        }
-        const json& children = ArrayAt(node, "children");
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (it->is_number_integer()) stack.push_back(it->get<int>());
-    }
-    return out;
-}
-
-// Where a glTF texture's image comes from, and its format by its first bytes.
-std::string ImageSource(const inspect::GltfFile& file, int texture, bool* byUri, std::string* format) {
-    *byUri = false;
-    *format = "?";
-    const json& textures = ArrayAt(file.doc, "textures");
-    if (texture < 0 || size_t(texture) >= textures.size()) return "no such texture";
-    const int source = IntAt(textures[texture], "source");
-    const json& images = ArrayAt(file.doc, "images");
-    if (source < 0 || size_t(source) >= images.size()) return Fmt("texture %d has no image", texture);
-    const json& image = images[source];
-    const std::string name = StringAt(image, "name");
-    const std::string label = Fmt("image %d%s", source, name.empty() ? "" : (" '" + name + "'").c_str());
-    const std::string uri = StringAt(image, "uri");
-    if (!uri.empty()) {
-        *byUri = true;
-        return label + ", by URI";
-    }
-    const int view = IntAt(image, "bufferView");
-    const json& views = ArrayAt(file.doc, "bufferViews");
-    if (view >= 0 && size_t(view) < views.size()) {
-        const int buffer = IntAt(views[view], "buffer");
-        const size_t offset = size_t(std::max(0, IntAt(views[view], "byteOffset", 0)));
-        if (buffer >= 0 && size_t(buffer) < file.buffers.size() && offset + 4 <= file.buffers[buffer].size()) {
-            const std::string head = file.buffers[buffer].substr(offset, 4);
-            *format = head.compare(1, 3, "PNG") == 0 ? "PNG" : uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xD8 ? "JPEG"
-                   : head.compare(0, 2, "BM") == 0 ? "BMP" : "not PNG or JPEG data";
-        }
-    }
-    return label + ", " + *format + " in buffer view " + std::to_string(view);
-}
-
-struct Warning {
-    std::string node, text;
-};
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] The load and the scenes
@@ -346,6 +191,80 @@ bool MakeDir(const std::string& dir) {
     }
     struct stat st;
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Parts: the library's meshes beside the file's primitives
+// ---------------------------------------------------------------------------------------
+// What the library made of the file, for the warnings.
+inspect::LibraryLoad LibraryResult(const Session& s, bool loaded, const std::vector<GlbMesh>& meshes) {
+    inspect::LibraryLoad load;
+    load.loaded = loaded;
+    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) load.log.push_back(log_host::Lines()[i].text);
+    for (const GlbMesh& m : meshes) {
+        inspect::LibraryMesh lm;
+        lm.node = m.node ? m.node->name : "";
+        lm.kind = m.kind;
+        lm.vertices = m.vertices.size();
+        lm.indices = m.indices.size();
+        for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
+        for (const GlbRestVertex& v : m.restVertices) {
+            const float p[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) lm.restMin[a] = std::min(lm.restMin[a], p[a]), lm.restMax[a] = std::max(lm.restMax[a], p[a]);
+        }
+        if (m.restVertices.empty())
+            for (int a = 0; a < 3; ++a) lm.restMin[a] = lm.restMax[a] = 0;
+        if (m.texture) {
+            const auto* t = reinterpret_cast<const host::Texture*>(m.texture);
+            if (const host::RasterInfo* r = s.g.Raster(t->raster)) {
+                lm.textured = true;
+                lm.textureWidth = r->width, lm.textureHeight = r->height;
+                lm.textureName.assign(t->name, strnlen(t->name, sizeof t->name));
+            }
+        }
+        load.meshes.push_back(lm);
+    }
+    return load;
+}
+
+void PrintParts(FILE* out, const inspect::GltfFile& file, const inspect::LibraryLoad& load,
+                const std::vector<GlbMesh>& meshes) {
+    const std::vector<inspect::FilePrimitive> prims = inspect::WalkPrimitives(file);
+    size_t keptCount = 0;
+    for (const inspect::FilePrimitive& p : prims) keptCount += p.leftOut.empty();
+    const bool matched = keptCount == load.meshes.size();
+    fprintf(out, "\n--- parts (%zu meshes drawn)\n", load.meshes.size());
+    fprintf(out, "  %-18s %-16s %-14s %-24s %8s %8s  %-16s %s\n", "node", "mesh #prim", "kind", "rule", "vertices",
+            "indices", "colour", "texture");
+    size_t k = 0;
+    for (const inspect::FilePrimitive& p : prims) {
+        const std::string meshLabel = (p.meshName.empty() ? "(unnamed)" : p.meshName) + " #" + std::to_string(p.index);
+        const std::string nodeLabel = p.nodeName.empty() ? "(unnamed)" : p.nodeName;
+        if (!p.leftOut.empty()) {
+            fprintf(out, "  %-18s %-16s %-14s left out: %s\n", nodeLabel.c_str(), meshLabel.c_str(), "-", p.leftOut.c_str());
+            continue;
+        }
+        if (!matched) continue;
+        const inspect::LibraryMesh& m = load.meshes[k];
+        const GlbMesh& g = meshes[k++];
+        const inspect::PartRule rule = inspect::RuleFor(m.node.empty() ? p.nodeName : m.node, p.meshName);
+        std::string ruleText = rule.text;
+        if (rule.kind != m.kind) ruleText += Fmt(" (the library says %s)", KindName(m.kind));
+        std::string colour = "-";
+        if (!g.vertices.empty()) {
+            const uint8_t* c0 = g.vertices[0].color;
+            bool same = true;
+            for (const auto& v : g.vertices) same &= !memcmp(v.color, c0, 4);
+            colour = same ? Fmt("%d,%d,%d,%d", c0[0], c0[1], c0[2], c0[3]) : "vertex colours";
+        }
+        bool problem = false;
+        const std::string texture = inspect::TextureNote(file, p, m, load, &problem);
+        fprintf(out, "  %-18s %-16s %-14s %-24s %8zu %8zu  %-16s %s\n", nodeLabel.c_str(), meshLabel.c_str(), KindName(m.kind),
+                ruleText.c_str(), m.vertices, m.indices, colour.c_str(), texture.c_str());
+    }
+    if (!matched)  // the library's rows alone
+        for (const inspect::LibraryMesh& m : load.meshes)
+            fprintf(out, "  %-18s %-16s %-14s\n", m.node.empty() ? "?" : m.node.c_str(), "?", KindName(m.kind));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -458,101 +377,22 @@ int Inspect(const Options& opt, FILE* out) {
 
     const bool loaded = s.host.Korvex<bool>("m_bModelLoaded");
     const auto& meshes = *static_cast<const std::vector<GlbMesh>*>(s.host.Symbol("g_BumperMeshes"));
-    std::vector<Warning> warnings;
-    if (!fileRead) warnings.push_back({"", "the file: " + fileError});
-    for (const std::string& failure : ropeFailures)
-        warnings.push_back({"", "the rope model " + ropeName + " did not load (" + failure + ")"});
-    if (loaded && ropeFailures.empty() && !s.host.Var<bool>("g_bRopeLoaded"))
-        warnings.push_back({"", "the rope model " + ropeName + " gave no meshes"});
+    inspect::LibraryLoad load = LibraryResult(s, loaded, meshes);
+    load.rope = ropeName;
+    load.ropeFailures = ropeFailures;
+    load.ropeLoaded = s.host.Var<bool>("g_bRopeLoaded");
 
     // ------------------------------------------------------------------------------------
     // [SECTION] Parts
     // ------------------------------------------------------------------------------------
-    std::vector<FilePrimitive> prims = fileRead ? WalkPrimitives(file) : std::vector<FilePrimitive>();
-    std::vector<const FilePrimitive*> kept;
-    for (const FilePrimitive& p : prims)
-        if (p.leftOut.empty()) kept.push_back(&p);
-    const bool matched = kept.size() == meshes.size();
-    if (fileRead && !matched)
-        warnings.push_back({"", Fmt("the library kept %zu primitives where this tool expected %zu; rows below follow the library", meshes.size(), kept.size())});
-
-    std::map<std::string, bool> decodeFailed;  // image names the library could not decode
-    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) {
-        const std::string& t = log_host::Lines()[i].text;
-        const std::string head = "Korvex: Failed to decode embedded GLB texture '";
-        if (t.compare(0, head.size(), head) == 0) decodeFailed[t.substr(head.size(), t.size() - head.size() - 1)] = true;
-    }
-
-    fprintf(out, "\n--- parts (%zu meshes drawn)\n", meshes.size());
-    fprintf(out, "  %-18s %-16s %-14s %-24s %8s %8s  %-16s %s\n", "node", "mesh #prim", "kind", "rule", "vertices",
-           "indices", "colour", "texture");
-    bool anyArm = false;
-    size_t k = 0;
-    for (const FilePrimitive& p : prims) {
-        const std::string meshLabel = (p.meshName.empty() ? "(unnamed)" : p.meshName) + " #" + std::to_string(p.index);
-        const std::string nodeLabel = p.nodeName.empty() ? "(unnamed)" : p.nodeName;
-        if (!p.leftOut.empty() || !matched) {
-            if (!p.leftOut.empty()) {
-                fprintf(out, "  %-18s %-16s %-14s left out: %s\n", nodeLabel.c_str(), meshLabel.c_str(), "-", p.leftOut.c_str());
-                warnings.push_back({nodeLabel, meshLabel + " left out: " + p.leftOut});
-            }
-            continue;
-        }
-        const GlbMesh& m = meshes[k++];
-        const Rule rule = RuleFor(m.node ? m.node->name : p.nodeName, p.meshName);
-        std::string ruleText = rule.text;
-        if (rule.kind != m.kind) ruleText += Fmt(" (the library says %s)", KindName(m.kind));
-        anyArm |= m.kind == Arm || m.kind == ArmFlip;
-        std::string colour = "-";
-        if (!m.vertices.empty()) {
-            const uint8_t* c0 = m.vertices[0].color;
-            bool same = true;
-            for (const auto& v : m.vertices) same &= !memcmp(v.color, c0, 4);
-            colour = same ? Fmt("%d,%d,%d,%d", c0[0], c0[1], c0[2], c0[3]) : "vertex colours";
-        }
-        std::string texture = "none";
-        bool byUri = false;
-        if (p.texture >= 0) {
-            std::string format;
-            const std::string source = ImageSource(file, p.texture, &byUri, &format);
-            if (m.texture) {
-                const auto* t = reinterpret_cast<const host::Texture*>(m.texture);
-                const host::RasterInfo* r = s.g.Raster(t->raster);
-                texture = Fmt("%dx%d '%.32s' from %s", r ? r->width : 0, r ? r->height : 0, t->name, source.c_str());
-            } else {
-                std::string why = byUri ? "images given by URI are not decoded; embed it in the file"
-                                        : "not decoded";
-                const json& images = ArrayAt(file.doc, "images");
-                const int src = IntAt(ArrayAt(file.doc, "textures").size() > size_t(p.texture) ? ArrayAt(file.doc, "textures")[p.texture] : json(), "source");
-                const std::string name = src >= 0 && size_t(src) < images.size() ? StringAt(images[src], "name") : "";
-                if (!byUri && decodeFailed.count(name.empty() ? "unnamed" : name))
-                    why = "the decoder refused it (" + format + ")";
-                if (source.find("has no image") != std::string::npos) why = source;
-                texture = "not decoded: " + why;
-                warnings.push_back({nodeLabel, "texture " + std::to_string(p.texture) + " (" + source + ") " + texture});
-            }
-        }
-        fprintf(out, "  %-18s %-16s %-14s %-24s %8zu %8zu  %-16s %s\n", nodeLabel.c_str(), meshLabel.c_str(), KindName(m.kind),
-               ruleText.c_str(), m.vertices.size(), m.indices.size(), colour.c_str(), texture.c_str());
-        if (m.vertices.size() > kIndexWrap)
-            warnings.push_back({nodeLabel, Fmt("%s has %zu vertices: indices are 16 bits, so vertices past %zu are never drawn (split it)",
-                                               meshLabel.c_str(), m.vertices.size(), kIndexWrap)});
-        for (const std::string& u : p.unreadable)
-            warnings.push_back({nodeLabel, meshLabel + " data that cannot be read (" + u + "): those values read as defaults"});
-    }
-    if (!matched)  // the library's rows alone
-        for (const GlbMesh& m : meshes) {
-            fprintf(out, "  %-18s %-16s %-14s\n", m.node ? m.node->name.c_str() : "?", "?", KindName(m.kind));
-            anyArm |= m.kind != Static;
-        }
-    if (meshes.empty()) warnings.push_back({"", "no meshes at all: nothing is drawn (the game reads the file again only once it changes)"});
-    else if (!anyArm) warnings.push_back({"", "no arm part: nothing will move (name the arm's node with \"net\" or \"001\", the flipping part's with \"004\")"});
+    PrintParts(out, fileRead ? file : inspect::GltfFile(), load, meshes);
 
     // ------------------------------------------------------------------------------------
     // [SECTION] Pictures
     // ------------------------------------------------------------------------------------
     std::vector<Picture> pictures;
     Extent stowed, lowered;
+    std::string sceneWarning;
     if (loaded && !meshes.empty()) {
         // Frame every pose alike: the union of the device in all poses, and the car's nose.
         struct PoseShot {
@@ -569,8 +409,10 @@ int Inspect(const Options& opt, FILE* out) {
             if (pose.progress == 1.0f) lowered = DeviceExtent(s.g, false);
         }
         const host::Vec3 nose = s.g.Position(s.police);
-        frameBox.Add({nose.x - 1.0f, nose.y + 1.2f, nose.z - 0.8f});
-        frameBox.Add({nose.x + 1.0f, nose.y + 2.5f, nose.z + 0.8f});
+        // A close-up: the device fills most of the view, a hand's width of the car about it.
+        const Extent device = frameBox;
+        frameBox.Add({device.lo[0] - kCloseUpMargin, device.lo[1] - kCloseUpMargin, device.lo[2] - kCloseUpMargin});
+        frameBox.Add({device.hi[0] + kCloseUpMargin, device.hi[1] + kCloseUpMargin, device.hi[2] + kCloseUpMargin});
         const host::Vec3 centre{0.5f * (frameBox.lo[0] + frameBox.hi[0]), 0.5f * (frameBox.lo[1] + frameBox.hi[1]),
                                 0.5f * (frameBox.lo[2] + frameBox.hi[2])};
         const float radius = 0.5f * std::sqrt((frameBox.hi[0] - frameBox.lo[0]) * (frameBox.hi[0] - frameBox.lo[0]) +
@@ -616,17 +458,15 @@ int Inspect(const Options& opt, FILE* out) {
                 pictures.push_back(std::move(pic));
             }
         } else if (suspect) {
-            warnings.push_back({"", "the rope scene did not snare (no rope pictures)"});
+            sceneWarning = "the rope scene did not snare (no rope pictures)";
         }
     }
 
     fprintf(out, "\n--- extent in game axes (from the device's origin at the bumper; metres)\n");
     fprintf(out, "  stowed:  %s\n  lowered: %s\n", stowed.Text().c_str(), lowered.Text().c_str());
-    const float across = std::max(stowed.Across(), lowered.Across());
-    if (stowed.any && across > kLargestBumper)
-        warnings.push_back({"", Fmt("the model is %.1f m across, far larger than a bumper: likely the wrong units (the library takes metres)", across)});
-    if (stowed.any && across < kSmallestBumper)
-        warnings.push_back({"", Fmt("the model is %.3f m across, far smaller than a bumper: likely the wrong units (the library takes metres)", across)});
+    if (stowed.any) load.across = std::max(stowed.Across(), lowered.Across());
+    std::vector<Warning> warnings = inspect::ModelWarnings(file, fileRead ? "" : fileError, load);
+    if (!sceneWarning.empty()) warnings.push_back({"", sceneWarning});
 
     fprintf(out, "\n--- warnings (%zu)\n", warnings.size());
     for (const Warning& w : warnings)
