@@ -87,13 +87,6 @@ bool ReadBytes(const std::string& path, std::string* out) {
 }
 
 // ---------------------------------------------------------------------------------------
-// [SECTION] Parts: the library's meshes beside the file's primitives
-// ---------------------------------------------------------------------------------------
-const char* KindName(int32_t kind) {
-    return kind == Arm ? "arm" : kind == ArmFlip ? "flipping part" : kind == Static ? "body" : "?";
-}
-
-// ---------------------------------------------------------------------------------------
 // [SECTION] The load and the scenes
 // ---------------------------------------------------------------------------------------
 struct Session {
@@ -207,6 +200,8 @@ inspect::LibraryLoad LibraryResult(const Session& s, bool loaded, const std::vec
         lm.kind = m.kind;
         lm.vertices = m.vertices.size();
         lm.indices = m.indices.size();
+        lm.colour = inspect::ColourNote(m.vertices.empty() ? nullptr : m.vertices[0].color, m.vertices.size(),
+                                        sizeof(RxObjSpace3DVertex));
         for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
         for (const GlbRestVertex& v : m.restVertices) {
             const float p[3] = {v.x, v.y, v.z};
@@ -227,44 +222,19 @@ inspect::LibraryLoad LibraryResult(const Session& s, bool loaded, const std::vec
     return load;
 }
 
-void PrintParts(FILE* out, const inspect::GltfFile& file, const inspect::LibraryLoad& load,
-                const std::vector<GlbMesh>& meshes) {
-    const std::vector<inspect::FilePrimitive> prims = inspect::WalkPrimitives(file);
-    size_t keptCount = 0;
-    for (const inspect::FilePrimitive& p : prims) keptCount += p.leftOut.empty();
-    const bool matched = keptCount == load.meshes.size();
+void PrintParts(FILE* out, const inspect::GltfFile& file, const inspect::LibraryLoad& load) {
     fprintf(out, "\n--- parts (%zu meshes drawn)\n", load.meshes.size());
     fprintf(out, "  %-18s %-16s %-14s %-24s %8s %8s  %-16s %s\n", "node", "mesh #prim", "kind", "rule", "vertices",
             "indices", "colour", "texture");
-    size_t k = 0;
-    for (const inspect::FilePrimitive& p : prims) {
-        const std::string meshLabel = (p.meshName.empty() ? "(unnamed)" : p.meshName) + " #" + std::to_string(p.index);
-        const std::string nodeLabel = p.nodeName.empty() ? "(unnamed)" : p.nodeName;
-        if (!p.leftOut.empty()) {
-            fprintf(out, "  %-18s %-16s %-14s left out: %s\n", nodeLabel.c_str(), meshLabel.c_str(), "-", p.leftOut.c_str());
-            continue;
-        }
-        if (!matched) continue;
-        const inspect::LibraryMesh& m = load.meshes[k];
-        const GlbMesh& g = meshes[k++];
-        const inspect::PartRule rule = inspect::RuleFor(m.node.empty() ? p.nodeName : m.node, p.meshName);
-        std::string ruleText = rule.text;
-        if (rule.kind != m.kind) ruleText += Fmt(" (the library says %s)", KindName(m.kind));
-        std::string colour = "-";
-        if (!g.vertices.empty()) {
-            const uint8_t* c0 = g.vertices[0].color;
-            bool same = true;
-            for (const auto& v : g.vertices) same &= !memcmp(v.color, c0, 4);
-            colour = same ? Fmt("%d,%d,%d,%d", c0[0], c0[1], c0[2], c0[3]) : "vertex colours";
-        }
-        bool problem = false;
-        const std::string texture = inspect::TextureNote(file, p, m, load, &problem);
-        fprintf(out, "  %-18s %-16s %-14s %-24s %8zu %8zu  %-16s %s\n", nodeLabel.c_str(), meshLabel.c_str(), KindName(m.kind),
-                ruleText.c_str(), m.vertices, m.indices, colour.c_str(), texture.c_str());
+    for (const inspect::PartRow& r : inspect::PartRows(file, load)) {
+        if (!r.leftOut.empty())
+            fprintf(out, "  %-18s %-16s %-14s left out: %s\n", r.node.c_str(), r.mesh.c_str(), "-", r.leftOut.c_str());
+        else if (r.mesh == "?")  // the library's rows alone
+            fprintf(out, "  %-18s %-16s %-14s\n", r.node.c_str(), "?", r.kind.c_str());
+        else
+            fprintf(out, "  %-18s %-16s %-14s %-24s %8zu %8zu  %-16s %s\n", r.node.c_str(), r.mesh.c_str(), r.kind.c_str(),
+                    r.rule.c_str(), r.vertices, r.indices, r.colour.c_str(), r.texture.c_str());
     }
-    if (!matched)  // the library's rows alone
-        for (const inspect::LibraryMesh& m : load.meshes)
-            fprintf(out, "  %-18s %-16s %-14s\n", m.node.empty() ? "?" : m.node.c_str(), "?", KindName(m.kind));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -385,7 +355,7 @@ int Inspect(const Options& opt, FILE* out) {
     // ------------------------------------------------------------------------------------
     // [SECTION] Parts
     // ------------------------------------------------------------------------------------
-    PrintParts(out, fileRead ? file : inspect::GltfFile(), load, meshes);
+    PrintParts(out, fileRead ? file : inspect::GltfFile(), load);
 
     // ------------------------------------------------------------------------------------
     // [SECTION] Pictures

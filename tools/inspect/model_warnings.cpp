@@ -575,4 +575,58 @@ std::vector<Warning> ModelWarnings(const GltfFile& file, const std::string& file
     return out;
 }
 
+// ---------------------------------------------------------------------------------------
+// The parts table
+// ---------------------------------------------------------------------------------------
+const char* PartKindName(int32_t kind) {
+    return kind == 1 ? "arm" : kind == 2 ? "flipping part" : kind == 0 ? "body" : "?";
+}
+
+std::string ColourNote(const uint8_t* first, size_t count, size_t stride) {
+    if (!count) return "-";
+    for (size_t i = 1; i < count; ++i)
+        if (memcmp(first + i * stride, first, 4)) return "vertex colours";
+    return Fmt("%d,%d,%d,%d", first[0], first[1], first[2], first[3]);
+}
+
+std::vector<PartRow> PartRows(const GltfFile& file, const LibraryLoad& load) {
+    const std::vector<FilePrimitive> prims = WalkPrimitives(file);
+    size_t keptCount = 0;
+    for (const FilePrimitive& p : prims) keptCount += p.leftOut.empty();
+    const bool matched = keptCount == load.meshes.size();
+    std::vector<PartRow> rows;
+    size_t k = 0;
+    for (const FilePrimitive& p : prims) {
+        PartRow row;
+        row.mesh = (p.meshName.empty() ? "(unnamed)" : p.meshName) + " #" + std::to_string(p.index);
+        row.node = p.nodeName.empty() ? "(unnamed)" : p.nodeName;
+        if (!p.leftOut.empty()) {
+            row.kind = "-";
+            row.leftOut = p.leftOut;
+            rows.push_back(row);
+            continue;
+        }
+        if (!matched) continue;
+        const LibraryMesh& m = load.meshes[k++];
+        const PartRule rule = RuleFor(m.node.empty() ? p.nodeName : m.node, p.meshName);
+        row.kind = PartKindName(m.kind);
+        row.rule = rule.text;
+        if (rule.kind != m.kind) row.rule += Fmt(" (the library says %s)", PartKindName(m.kind));
+        row.vertices = m.vertices, row.indices = m.indices;
+        row.colour = m.colour;
+        bool problem = false;
+        row.texture = TextureNote(file, p, m, load, &problem);
+        rows.push_back(row);
+    }
+    if (!matched)
+        for (const LibraryMesh& m : load.meshes) {
+            PartRow row;
+            row.node = m.node.empty() ? "?" : m.node;
+            row.mesh = "?";
+            row.kind = PartKindName(m.kind);
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 }  // namespace inspect

@@ -27,6 +27,7 @@ struct LibraryMesh {
     int32_t kind = 0;            // GlbPartKind: 0 body, 1 arm, 2 flipping part
     size_t vertices = 0, indices = 0;
     float restMin[3] = {0, 0, 0}, restMax[3] = {0, 0, 0};  // rest positions' box, glTF axes
+    std::string colour = "-";    // "r,g,b,a" when every vertex has it, else "vertex colours"
     bool textured = false;       // drawn with a decoded texture
     int textureWidth = 0, textureHeight = 0;
     std::string textureName;     // the game texture's name
@@ -71,6 +72,23 @@ PartRule RuleFor(const std::string& node, const std::string& mesh);
 // in buffer view 3", "not decoded: ..."); `problem` when it is not drawn textured.
 std::string TextureNote(const GltfFile& file, const FilePrimitive& prim, const LibraryMesh& mesh,
                         const LibraryLoad& load, bool* problem);
+
+// The parts table, inspect's and the model check page's: a row per primitive of the file in
+// the library's order, a kept one beside the library's mesh. When the library kept another
+// number of primitives than the file's walk expects, the library's meshes alone (mesh "?").
+struct PartRow {
+    std::string node, mesh;  // "(unnamed)" for no name; mesh "name #primitive"
+    std::string kind;        // "body", "arm", "flipping part"; "-" for a primitive left out
+    std::string rule;        // the naming rule, and the library's kind where it differs
+    size_t vertices = 0, indices = 0;
+    std::string colour, texture;
+    std::string leftOut;     // why the library leaves it out ("" when kept)
+};
+std::vector<PartRow> PartRows(const GltfFile& file, const LibraryLoad& load);
+const char* PartKindName(int32_t kind);  // "body", "arm", "flipping part"
+// A mesh's colour for the table, from its vertices' colour bytes (`count` records `stride`
+// bytes apart, red first): "r,g,b,a" when all agree, "vertex colours", or "-" for none.
+std::string ColourNote(const uint8_t* first, size_t count, size_t stride);
 
 // Every warning, in report order. `file` may be empty (unreadable) when `fileError` says why.
 std::vector<Warning> ModelWarnings(const GltfFile& file, const std::string& fileError,

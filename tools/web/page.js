@@ -60,6 +60,7 @@ async function check(files) {
   const rope = files.rope || base64Bytes(self.KORVEX_DEFAULTS.rope);
   // Copies go to the worker, so the page keeps its own for Fix.
   const request = { model: files.model.slice(0), rope: rope.slice(0),
+                    ropeName: files.ropeName || 'the default rope.glb',  // as inspect names it
                     extra: (files.extra || []).map((e) => ({ name: e.name, bytes: e.bytes.slice(0) })) };
   const started = performance.now();
   const reply = await ask({ check: request });
@@ -108,12 +109,14 @@ function showReport(result) {
   body.textContent = '';
   for (const p of result.parts) {
     const tr = document.createElement('tr');
-    const texture = p.texture ? `${p.texture.width}x${p.texture.height} '${p.texture.name}'` : 'none';
-    for (const [text, number] of [[p.node || '(unnamed)'], [p.mesh || '(unnamed)'], [p.kind], [p.vertices, 1],
-                                  [p.indices, 1], [p.colour], [texture]]) {
+    const cells = p.leftOut ? [[p.node], [p.mesh], [p.kind], ['left out: ' + p.leftOut, 0, 5]]
+      : p.mesh === '?' ? [[p.node], [p.mesh], [p.kind], ['', 0, 5]]
+      : [[p.node], [p.mesh], [p.kind], [p.rule], [p.vertices, 1], [p.indices, 1], [p.colour], [p.texture]];
+    for (const [text, number, span] of cells) {
       const td = document.createElement('td');
       td.textContent = text;
       if (number) td.className = 'number';
+      if (span) td.colSpan = span;
       tr.appendChild(td);
     }
     body.appendChild(tr);

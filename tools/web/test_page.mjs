@@ -163,6 +163,13 @@ const report = (tab) => tab.evaluate(() => ({
   warnings: Array.from(document.querySelectorAll('#warnings li.warning')).map((li) => li.textContent),
   parts: Array.from(document.querySelectorAll('#parts tbody tr')).map((tr) => Array.from(tr.cells).map((c) => c.textContent)),
 }));
+// A row of the page's parts table written as inspect prints it.
+function partLine(cells) {
+  const [node, mesh, kind, rule, vertices, indices, colour, texture] = cells;
+  if (cells.length === 4) return `  ${node.padEnd(18)} ${mesh.padEnd(16)} ${kind.padEnd(14)}${rule ? ' ' + rule : ''}`.trimEnd();
+  return `  ${node.padEnd(18)} ${mesh.padEnd(16)} ${kind.padEnd(14)} ${rule.padEnd(24)} ${vertices.padStart(8)} ` +
+         `${indices.padStart(8)}  ${colour.padEnd(16)} ${texture}`;
+}
 async function pixels(tab) {
   return tab.evaluate(() => {
     const gl = document.getElementById('view').getContext('webgl2');
@@ -191,16 +198,12 @@ function inspectLog(file) {
 function inspectExtent(file) {
   return runInspect(file).split('--- extent in game axes')[1].split('\n').slice(1, 3).map((l) => l.trim());
 }
-function inspectParts(file) {
-  const out = runInspect(file);
-  const section = out.split('--- parts')[1].split('\n--- ')[0].split('\n').slice(2);
-  const rows = [];
-  for (const line of section) {
-    // node, mesh #prim, kind, rule, vertices, indices, colour, texture
-    const m = line.match(/^ {2}(\S+)\s+(\S+) #\d+\s+(body|arm|flipping part)\s+.*?\s(\d+)\s+(\d+) {2}(vertex colours|\S+)\s+(.*)$/);
-    if (m) rows.push({ node: m[1], mesh: m[2], kind: m[3], vertices: m[4], indices: m[5], colour: m[6], texture: m[7] });
-  }
-  return rows;
+// Inspect's parts rows and warnings, line for line.
+function inspectPartLines(file) {
+  return runInspect(file).split('--- parts')[1].split('\n\n')[0].split('\n').slice(2).map((l) => l.trimEnd());
+}
+function inspectWarnings(file) {
+  return runInspect(file).split('--- warnings')[1].split('\n\n')[0].split('\n').slice(1).map((l) => l.trim()).filter(Boolean);
 }
 function expect(condition, what) { if (!condition) throw new Error(what); }
 
@@ -223,8 +226,8 @@ const cases = {
     expect(r.parts.length === 4, `${r.parts.length} parts`);
   },
 
-  async "the parts table, the log and the extent are inspect's, for the same file"() {
-    for (const file of ['korvex.glb', 'plain.glb']) {
+  async "the parts table, the warnings, the log and the extent are inspect's, for the same file"() {
+    for (const file of ['korvex.glb', 'plain.glb', 'transforms.glb', 'chain.glb', 'blender.glb']) {
       const tab = await open(`?model=${origin}/files/${file}`);
       const log = (await report(tab)).log.map((l) => l.text);
       const toolLog = inspectLog(path.join(work, file));
@@ -232,13 +235,21 @@ const cases = {
       const extent = (await tab.$eval('#extent', (e) => e.textContent)).split('\n').map((l) => l.trim());
       const toolExtent = inspectExtent(path.join(work, file));
       expect(JSON.stringify(extent) === JSON.stringify(toolExtent), `${file}: page ${JSON.stringify(extent)}\n  inspect ${JSON.stringify(toolExtent)}`);
-      const page = (await report(tab)).parts.map((p) => ({ node: p[0], mesh: p[1], kind: p[2], vertices: p[3], indices: p[4],
-                                                           colour: p[5], texture: p[6].split(' ')[0] }));
-      const tool = inspectParts(path.join(work, file)).map((p) => Object.assign(p, { texture: p.texture.split(' ')[0] }));
-      expect(tool.length > 0, 'inspect gave no rows for ' + file);
-      expect(JSON.stringify(page) === JSON.stringify(tool),
-             `${file}: page ${JSON.stringify(page)}\n  inspect ${JSON.stringify(tool)}`);
+      const r = await report(tab);
+      const lines = r.parts.map(partLine), toolLines = inspectPartLines(path.join(work, file));
+      expect(toolLines.length > 0, 'inspect gave no rows for ' + file);
+      expect(JSON.stringify(lines) === JSON.stringify(toolLines),
+             `${file}: page\n${lines.join('\n')}\n  inspect\n${toolLines.join('\n')}`);
+      const toolWarnings = inspectWarnings(path.join(work, file));
+      expect(JSON.stringify(r.warnings) === JSON.stringify(toolWarnings),
+             `${file}: page ${JSON.stringify(r.warnings)}\n  inspect ${JSON.stringify(toolWarnings)}`);
     }
+  },
+
+  async 'unapplied node transforms: the node-transform warning, on its node'() {
+    const r = await report(await open(`?model=${origin}/files/transforms.glb`));
+    const w = r.warnings.filter((t) => t.startsWith("warning: node 'bumper_frame': its node transform moves its mesh"));
+    expect(w.length === 1 && w[0].includes('the game ignores node transforms'), 'warnings: ' + JSON.stringify(r.warnings));
   },
 
   async "a broken file: the library's parse-failure line, as inspect's"() {
@@ -252,14 +263,14 @@ const cases = {
     expect(r.parts.length === 0, 'parts of a broken file');
   },
 
-  async 'a Blender export: its parts, as inspect gives them'() {
+  async 'a Blender export: its parts, and its transforms warned of'() {
     const tab = await open(`?model=${origin}/files/blender.glb`);
     const r = await report(tab);
     expect(r.log.some((l) => l.text === 'I/PoliceKorvex: Korvex: GLB loaded successfully! Meshes=2'), 'log: ' + JSON.stringify(r.log));
     expect(r.parts.map((p) => p[0] + ' ' + p[2]).join() === 'bumper_frame body,korvex_net arm', 'parts ' + JSON.stringify(r.parts));
-    const tool = inspectParts(path.join(work, 'blender.glb'));
-    expect(JSON.stringify(r.parts.map((p) => [p[0], p[2], p[3], p[4]])) ===
-           JSON.stringify(tool.map((p) => [p.node, p.kind, p.vertices, p.indices])), 'inspect ' + JSON.stringify(tool));
+    // Blender leaves each object's location and scale on its node.
+    expect(r.warnings.some((t) => t.startsWith("warning: node 'bumper_frame': its node transform moves its mesh")),
+           'warnings: ' + JSON.stringify(r.warnings));
   },
 
   async 'a rope named in the address is the one the library reads'() {
@@ -316,7 +327,7 @@ const cases = {
                               { polling: 5, timeout: 30000 });
     await waitChecks(tab, 2);
     const r = await report(tab);
-    expect(r.parts.length === 2 && r.parts[0][3] === '400000', 'parts ' + JSON.stringify(r.parts));
+    expect(r.parts.length === 2 && r.parts[0][4] === '400000', 'parts ' + JSON.stringify(r.parts));
   },
 
   async 'a .gltf by address or chosen with its .bin loads; alone, the buffer line'() {

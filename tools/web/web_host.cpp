@@ -33,6 +33,8 @@
 #include "game/bindings.h"
 #include "game/host_calls.h"
 #include "game/korvex_system.h"
+#include "inspect/gltf_file.h"
+#include "inspect/model_warnings.h"  // inspect's parts table and warnings, the same code
 #include "shell/aml.h"
 
 extern "C" void OnModLoad();
@@ -273,42 +275,52 @@ const char* Result(const json& j) {
     return g_result.c_str();
 }
 
-const char* KindName(int32_t kind) {
-    return kind == Arm ? "arm" : kind == ArmFlip ? "flipping part" : kind == Static ? "body" : "?";
+constexpr const char* kDeviceFile = "/storage/emulated/0/Android/data/com.rockstargames.gtasa/files/korvex/korvex.glb";
+
+// What the library made of the file, as inspect gathers it for its table and warnings.
+inspect::LibraryLoad LibraryResult(size_t from, const std::string& ropeName) {
+    inspect::LibraryLoad load;
+    load.loaded = KorvexSystem::m_bModelLoaded;
+    for (size_t i = from; i < g_log.size(); ++i) load.log.push_back(g_log[i].text);
+    for (const GlbMesh& m : g_BumperMeshes) {
+        inspect::LibraryMesh lm;
+        lm.node = m.node ? m.node->name : "";
+        lm.kind = m.kind;
+        lm.vertices = m.vertices.size();
+        lm.indices = m.indices.size();
+        lm.colour = inspect::ColourNote(m.vertices.empty() ? nullptr : m.vertices[0].color, m.vertices.size(),
+                                        sizeof(RxObjSpace3DVertex));
+        for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
+        for (const GlbRestVertex& v : m.restVertices) {
+            const float p[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) lm.restMin[a] = std::min(lm.restMin[a], p[a]), lm.restMax[a] = std::max(lm.restMax[a], p[a]);
+        }
+        if (m.restVertices.empty())
+            for (int a = 0; a < 3; ++a) lm.restMin[a] = lm.restMax[a] = 0;
+        if (m.texture && m.texture->raster) {
+            const auto* r = reinterpret_cast<const WebRaster*>(m.texture->raster);
+            lm.textured = true;
+            lm.textureWidth = r->width, lm.textureHeight = r->height;
+            lm.textureName.assign(m.texture->name, strnlen(m.texture->name, sizeof m.texture->name));
+        }
+        load.meshes.push_back(lm);
+    }
+    // The rope model: read after the device model, its error lines apart.
+    load.rope = ropeName;
+    for (size_t i = from; i < g_log.size(); ++i)
+        if (g_log[i].priority >= 6 && g_log[i].text.find("rope") != std::string::npos)
+            load.ropeFailures.push_back(g_log[i].text);
+    load.ropeLoaded = g_bRopeLoaded;
+    return load;
 }
 
-json Parts() {
-    json parts = json::array();
-    const tinygltf::Model* doc = g_pBumperGltf;
-    for (const GlbMesh& m : g_BumperMeshes) {
-        json p;
-        p["node"] = m.node ? m.node->name : "";
-        std::string mesh;
-        if (m.node && doc && m.node->mesh >= 0 && size_t(m.node->mesh) < doc->meshes.size())
-            mesh = doc->meshes[m.node->mesh].name;
-        p["mesh"] = mesh;
-        p["kind"] = KindName(m.kind);
-        p["vertices"] = m.vertices.size();
-        p["indices"] = m.indices.size();
-        std::string colour = "-";
-        if (!m.vertices.empty()) {
-            const uint8_t* c0 = m.vertices[0].color;
-            bool same = true;
-            for (const auto& v : m.vertices) same &= !memcmp(v.color, c0, 4);
-            char text[32];
-            snprintf(text, sizeof text, "%d,%d,%d,%d", c0[0], c0[1], c0[2], c0[3]);
-            colour = same ? text : "vertex colours";
-        }
-        p["colour"] = colour;
-        if (m.texture) {
-            const auto* r = reinterpret_cast<const WebRaster*>(m.texture->raster);
-            p["texture"] = {{"name", std::string(m.texture->name, strnlen(m.texture->name, sizeof m.texture->name))},
-                            {"width", r ? r->width : 0},
-                            {"height", r ? r->height : 0}};
-        }
-        parts.push_back(p);
-    }
-    return parts;
+json Rows(const std::vector<inspect::PartRow>& rows) {
+    json out = json::array();
+    for (const inspect::PartRow& r : rows)
+        out.push_back({{"node", r.node}, {"mesh", r.mesh}, {"kind", r.kind}, {"rule", r.rule},
+                       {"vertices", r.vertices}, {"indices", r.indices}, {"colour", r.colour},
+                       {"texture", r.texture}, {"leftOut", r.leftOut}});
+    return out;
 }
 
 // What a failure line's "Result=N" means, as inspect shows it; "" for other lines.
@@ -343,7 +355,7 @@ void DrawDevice(float progress) {
 
 // The drawn device's vertices (those its triangles use) in the model's frame: x right,
 // y forward, z up, from the device's origin at the bumper; [] when nothing was drawn.
-json DrawnExtent(float progress) {
+json DrawnExtent(float progress, float* across) {
     DrawDevice(progress);
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
     bool any = false;
@@ -357,7 +369,9 @@ json DrawnExtent(float progress) {
             any = true;
         }
     }
-    return any ? json{lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]} : json::array();
+    if (!any) return json::array();
+    *across = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+    return json{lo[0], hi[0], lo[1], hi[1], lo[2], hi[2]};
 }
 
 }  // namespace
@@ -388,8 +402,9 @@ EMSCRIPTEN_KEEPALIVE void korvex_start() {
 }
 
 // A fresh look at the files on storage, as at game start. Returns the load's log lines,
-// whether the model loaded, and the library's meshes as parts.
-EMSCRIPTEN_KEEPALIVE const char* korvex_check() {
+// whether the model loaded, inspect's parts table and warnings, and the drawn extent.
+// `ropeName` names the rope model in the warnings.
+EMSCRIPTEN_KEEPALIVE const char* korvex_check(const char* ropeName) {
     korvex_start();
     KorvexSystem::UnloadKorvexModel();
     g_BumperSearch = ModelSearch{};
@@ -400,14 +415,25 @@ EMSCRIPTEN_KEEPALIVE const char* korvex_check() {
     g_timeMs += 10000;
     g_checkFrom = g_log.size();
     KorvexSystem::LoadKorvexModel();
+    inspect::LibraryLoad load = LibraryResult(g_checkFrom, ropeName ? ropeName : "");
+    inspect::GltfFile file;
+    std::string fileError;
+    const bool fileRead = inspect::ReadGltfFile(kDeviceFile, &file, &fileError);
     json j;
-    j["loaded"] = KorvexSystem::m_bModelLoaded;
+    j["loaded"] = load.loaded;
     j["log"] = Log(g_checkFrom);
-    j["parts"] = Parts();
-    if (KorvexSystem::m_bModelLoaded) {
-        j["extent"] = {{"stowed", DrawnExtent(0.0f)}, {"lowered", DrawnExtent(1.0f)}};
+    j["parts"] = Rows(inspect::PartRows(fileRead ? file : inspect::GltfFile(), load));
+    if (load.loaded) {
+        float across[2] = {-1.0f, -1.0f};
+        const json stowed = DrawnExtent(0.0f, &across[0]), lowered = DrawnExtent(1.0f, &across[1]);
+        j["extent"] = {{"stowed", stowed}, {"lowered", lowered}};
+        if (!stowed.empty()) load.across = std::max(across[0], across[1]);
         ApplyDeployPose(0.0f);
     }
+    json warnings = json::array();
+    for (const inspect::Warning& w : inspect::ModelWarnings(file, fileRead ? "" : fileError, load))
+        warnings.push_back({{"node", w.node}, {"text", w.text}});
+    j["warnings"] = warnings;
     return Result(j);
 }
 

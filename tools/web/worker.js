@@ -89,7 +89,7 @@ onmessage = async (event) => {
       putFiles(request.check);
       progress(request.id, 'the library is reading the model');
       sentRasters = new Set();
-      postMessage({ id: request.id, checked: call('korvex_check', [], []) });
+      postMessage({ id: request.id, checked: call('korvex_check', ['string'], [request.check.ropeName]) });
     } else if (request.draw) {
       draw(request.id, request.draw);
     } else {
