@@ -305,7 +305,8 @@ def build(args):
 # ---------------------------------------------------------------------------------------
 # The page's files: index.html names the rest; the module and the worker travel inside
 # worker_source.js.
-WEB_FILES = ("index.html", "style.css", "worker_source.js", "default_models.js", "view.js", "page.js")
+WEB_FILES = ("index.html", "style.css", "worker_source.js", "default_models.js", "fix_modules.js", "modules.js",
+             "fix_page.js", "view.js", "page.js")
 
 
 def web(args):

@@ -69,8 +69,35 @@ async function check(files) {
   showReport(page.result);
   await draw(true);
   setProgress(`checked ${files.name} in ${((performance.now() - started) / 1000).toFixed(2)} s`);
+  $('fix').disabled = false;
   page.checks++;
   return page.result;
+}
+
+// Fix: korvex fix's steps on the file of the last check, the result offered for download
+// and checked in its place.
+async function fixChecked() {
+  const files = page.files;
+  $('fix').disabled = true;
+  setProgress('fixing ' + files.name + '…');
+  const { bytes, notes } = await korvexFix(files);
+  const name = files.name.replace(/ \(the default model\)$/, '').replace(/\.(glb|gltf)$/i, '') + '.fixed.glb';
+  const link = $('download');
+  if (link.href) URL.revokeObjectURL(link.href);
+  link.href = URL.createObjectURL(new Blob([bytes], { type: 'model/gltf-binary' }));
+  link.download = name;
+  link.textContent = 'Download ' + name;
+  link.hidden = false;
+  const list = $('fix-notes');
+  list.textContent = '';
+  for (const n of notes) {
+    const li = document.createElement('li');
+    li.textContent = 'note: ' + n;
+    list.appendChild(li);
+  }
+  page.fixed = bytes;
+  await check({ name, model: bytes.slice().buffer, rope: files.rope, ropeName: files.ropeName, extra: [] });
+  page.fixes = (page.fixes || 0) + 1;
 }
 
 function showReport(result) {
@@ -219,6 +246,7 @@ function start() {
     }
   });
   $('default-model').addEventListener('click', () => checkDefault().catch(failed));
+  $('fix').addEventListener('click', () => fixChecked().catch(failed));
   let drawing = false, again = false;
   const redraw = async (frame) => {
     if (!page.result) return;

@@ -31,6 +31,7 @@ if (!fs.existsSync(path.join(webDir, 'index.html'))) {
   console.error(`test_page: no page in ${webDir} (tools/web/build makes it)`);
   process.exit(2);
 }
+const webTools = path.dirname(new URL(import.meta.url).pathname);  // tools/web
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'korvex-web-'));
 
 // ---------------------------------------------------------------------------------------
@@ -220,10 +221,14 @@ const cases = {
     expect(r.warnings.length === 0, 'warnings: ' + r.warnings.join('; '));
   },
 
-  async 'opened from disk, the page checks the default model all the same'() {
+  async 'opened from disk, the page checks and fixes the default model all the same'() {
     const tab = await open('', 'file://' + path.resolve(webDir, 'index.html'));
-    const r = await report(tab);
+    let r = await report(tab);
     expect(r.parts.length === 4, `${r.parts.length} parts`);
+    await tab.click('#fix');
+    await tab.waitForFunction(() => window.korvexPage.fixes >= 1 || window.korvexPage.error, { timeout: 60000 });
+    r = await report(tab);
+    expect(r.parts.length === 4 && r.warnings.length === 0, 'after Fix: ' + JSON.stringify(r));
   },
 
   async "the parts table, the warnings, the log and the extent are inspect's, for the same file"() {
@@ -250,6 +255,27 @@ const cases = {
     const r = await report(await open(`?model=${origin}/files/transforms.glb`));
     const w = r.warnings.filter((t) => t.startsWith("warning: node 'bumper_frame': its node transform moves its mesh"));
     expect(w.length === 1 && w[0].includes('the game ignores node transforms'), 'warnings: ' + JSON.stringify(r.warnings));
+  },
+
+  async '"Fix" on a model with a parent chain: the same steps as ./korvex fix, and the file then loads without the warning'() {
+    const tab = await open(`?model=${origin}/files/chain.glb`);
+    const transformWarning = (w) => /its (node transform|parent '[^']*') (and its parent '[^']*' )?moves its mesh/.test(w);
+    let r = await report(tab);
+    expect(r.warnings.some(transformWarning), 'no transform warning before: ' + JSON.stringify(r.warnings));
+    await tab.click('#fix');
+    await tab.waitForFunction(() => window.korvexPage.fixes >= 1 || window.korvexPage.error, { timeout: 60000 });
+    const error = await tab.evaluate(() => window.korvexPage.error);
+    expect(!error, 'the page failed: ' + error);
+    r = await report(tab);
+    expect(!r.warnings.some(transformWarning), 'a transform warning after: ' + JSON.stringify(r.warnings));
+    expect(r.log.some((l) => l.text === 'I/PoliceKorvex: Korvex: GLB loaded successfully! Meshes=2'), 'log: ' + JSON.stringify(r.log));
+    const download = await tab.$eval('#download', (a) => [a.hidden, a.download]);
+    expect(!download[0] && download[1] === 'chain.fixed.glb', 'download link ' + JSON.stringify(download));
+    // The command's steps on the same file give the same file.
+    const fixed = Buffer.from(await tab.evaluate(() => Array.from(window.korvexPage.fixed)));
+    execFileSync(process.execPath, [path.join(path.dirname(webTools), 'fix', 'fix.mjs'), path.join(work, 'chain.glb'),
+                                    path.join(work, 'chain.fixed.glb')], { stdio: 'ignore' });
+    expect(fixed.equals(fs.readFileSync(path.join(work, 'chain.fixed.glb'))), 'the page\'s fixed file is not the command\'s');
   },
 
   async "a broken file: the library's parse-failure line, as inspect's"() {
