@@ -339,12 +339,11 @@ int Inspect(const Options& opt, FILE* out) {
     if (fileRead)
         for (const json& b : ArrayAt(file.doc, "buffers")) {
             const std::string uri = StringAt(b, "uri");
-            const std::string name = GltfPercentDecode(uri);  // as the reader will open it
-            std::string data;
+            std::string name, data;  // the file as the reader will open it
             const size_t slash = opt.model.rfind('/');
             const std::string folder = slash == std::string::npos ? "." : opt.model.substr(0, slash);
-            if (!name.empty() && uri.compare(0, 5, "data:") && name.find("..") == std::string::npos &&
-                name[0] != '/' && ReadBytes(folder + "/" + name, &data))
+            if (uri.compare(0, 5, "data:") && GltfBufferFileName(uri, &name) == kGltfSuccess &&
+                ReadBytes(folder + "/" + name, &data))
                 s.host.PutStorageFile(std::string(kModelFolder) + name, data);
         }
     host::VehicleSpec spec;
