@@ -1,10 +1,11 @@
 // Every warning inspect gives, from the file's structure and the library's meshes.
 //
-// [SECTION] Names and kinds          RuleFor, editor duplicate suffixes
-// [SECTION] The file's primitives    WalkPrimitives, as the library walks the scene
+// [SECTION] Names and kinds          editor duplicate suffixes
 // [SECTION] Images                   where a texture's image comes from, its format and size
 // [SECTION] Node transforms          world matrices from the file's numbers
 // [SECTION] Warnings                 one function per kind, in report order
+// [SECTION] Kinds and primitives     RuleFor (the library's naming rules), WalkPrimitives
+//                                    (as the library walks the scene)
 #include "inspect/model_warnings.h"
 
 #include <algorithm>
@@ -394,7 +395,7 @@ void HingeWarnings(const LibraryLoad& load, Warnings* out) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// [SECTION] Names and kinds; the file's primitives
+// [SECTION] Kinds and primitives
 // ---------------------------------------------------------------------------------------
 PartRule RuleFor(const std::string& node, const std::string& mesh) {
     const GlbPartRule* rule = GlbPartRuleFor(node, mesh);
