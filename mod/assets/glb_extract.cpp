@@ -13,6 +13,7 @@
 #include <tiny_gltf.h>
 
 #include "assets/model_assets.h"
+#include "assets/part_rules.h"
 #include "game/host_calls.h"
 #include "shell/logger.h"
 
@@ -29,17 +30,8 @@ struct Budget {
 };
 
 int32_t PartKind(const tinygltf::Node& node, const tinygltf::Mesh& mesh) {
-    // Plain case-sensitive substring tests, in this order: "004" before "001"/"net" on the
-    // node's name, then "003"/"004" before "net" on the mesh's name.
-    const std::string& n = node.name;
-    if (!n.empty()) {
-        if (n.find("004") != std::string::npos) return ArmFlip;
-        if (n.find("001") != std::string::npos || n.find("net") != std::string::npos) return Arm;
-    }
-    const std::string& m = mesh.name;
-    if (m.find("003") != std::string::npos || m.find("004") != std::string::npos) return ArmFlip;
-    if (m.find("net") != std::string::npos) return Arm;
-    return Static;
+    const GlbPartRule* rule = GlbPartRuleFor(node.name, mesh.name);
+    return rule ? rule->kind : Static;
 }
 
 int Attribute(const tinygltf::Primitive& prim, const char* name) {

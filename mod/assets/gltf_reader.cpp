@@ -239,21 +239,6 @@ bool StreamBase64(FILE* f, size_t offset, size_t length, uint64_t size, std::vec
     return true;
 }
 
-// A buffer file must sit in the model's own folder or below it: no absolute path, no
-// step up, no embedded terminator.
-bool InsideModelFolder(const std::string& relative) {
-    if (relative.empty() || relative[0] == '/' || relative.find('\0') != std::string::npos)
-        return false;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find('/', start);
-        if (end == std::string::npos) end = relative.size();
-        if (relative.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The first `size` bytes of a buffer file: file not found, or an I/O error when it is
 // shorter or cannot be read.
 GltfResult ReadBufferFile(const std::string& androidPath, uint64_t size, std::vector<uint8_t>* out) {
@@ -310,9 +295,8 @@ GltfResult LoadOneBuffer(GltfDocument* doc, size_t i, const std::string& modelPa
         bytes = {data.data(), data.size()};
         return kGltfSuccess;
     }
-    if (uri.find("://") != std::string::npos) return kGltfUnknownFormat;
-    const std::string relative = GltfPercentDecode(uri);
-    if (!InsideModelFolder(relative)) return kGltfInvalidGltf;
+    std::string relative;
+    if (const GltfResult refused = GltfBufferFileName(uri, &relative)) return refused;
     const size_t slash = modelPath.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : modelPath.substr(0, slash + 1);
     const GltfResult read = ReadBufferFile(folder + relative, src.byteLength, &data);

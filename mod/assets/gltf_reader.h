@@ -43,6 +43,24 @@ inline std::string GltfPercentDecode(const std::string& uri) {
     return out;
 }
 
+// The file a buffer's (non-data) URI names, relative to the model's folder, as the reader
+// opens it: percent escapes decoded; a web address is of unknown format; a path that is
+// absolute, steps up through a ".." segment or holds a terminator leaves the folder and is
+// refused as invalid glTF. "mesh..v2.bin" is an ordinary name.
+inline GltfResult GltfBufferFileName(const std::string& uri, std::string* relative) {
+    if (uri.find("://") != std::string::npos) return kGltfUnknownFormat;
+    *relative = GltfPercentDecode(uri);
+    const std::string& r = *relative;
+    if (r.empty() || r[0] == '/' || r.find('\0') != std::string::npos) return kGltfInvalidGltf;
+    for (size_t start = 0; start <= r.size();) {
+        size_t end = r.find('/', start);
+        if (end == std::string::npos) end = r.size();
+        if (end - start == 2 && r.compare(start, 2, "..") == 0) return kGltfInvalidGltf;
+        start = end + 1;
+    }
+    return kGltfSuccess;
+}
+
 // Parses the file at an Android path (opened through the storage root). On success
 // *out holds a document whose buffers are still empty. Every function below takes only
 // documents made here. A model that requires geometry compression the library cannot

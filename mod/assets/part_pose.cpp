@@ -16,7 +16,6 @@ DeployTurns DeployTurnsFor(float progress) {
 
 namespace {
 
-constexpr float kFlipLift = 0.56f;  // along the GLB Y axis
 
 
 // One vertex of each kind of part, from its rest position and normal.

@@ -5,6 +5,7 @@
 
 constexpr float kArmSwingPerProgress = -1.5358897f;  // -88 degrees at full deploy
 constexpr float kFlipPerProgress = 3.14159265f;      // 180 degrees at full deploy
+constexpr float kFlipLift = 0.56f;  // a flipping part's hinge sits this far up the arm (GLB +Y)
 
 // A turn on the GLB (Y, Z) plane: y' = c*y - s*z, z' = s*y + c*z.
 struct PlaneTurn {

@@ -40,7 +40,8 @@ def check(path):
 def main(folders):
     faults = []
     for folder in folders:
-        for root, _, files in os.walk(folder):
+        for root, dirs, files in os.walk(folder):
+            dirs[:] = [d for d in dirs if d != "node_modules"]
             for f in sorted(files):
                 if f.endswith((".cpp", ".h")):
                     faults += check(os.path.join(root, f))

@@ -309,16 +309,23 @@ TEST_F(InspectTest, RequiredDracoIsRefusedAndSaysHowToExportIt) {
               std::string::npos) << run.report;
 }
 
-// Exporters write a space in a buffer file's name as %20: inspect must place the file under
-// the name the library will open, or a model the game loads fails here.
-TEST_F(InspectTest, PlacesABufferFileUnderItsDecodedName) {
-    fixture::GltfBuilder b;
-    b.SetDefaultScene(b.AddScene({b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0)}))}));
-    std::ofstream(dir_ / "my data.bin", std::ios::binary) << b.Bin();
-    const Result run = Inspect(b.GltfWithBufferFile("my%20data.bin"));
-    EXPECT_EQ(run.code, 0) << run.report;
-    EXPECT_NE(run.report.find("Korvex: GLB loaded successfully! Meshes=1"), std::string::npos) << run.report;
-    EXPECT_EQ(run.report.find("not found beside the model"), std::string::npos) << run.report;
+// Inspect places a buffer file under the name the library will open (exporters write a
+// space as %20), and by the library's own rule: "mesh..v2.bin" is a name, not a step up.
+TEST_F(InspectTest, PlacesABufferFileWhereTheLibraryOpensIt) {
+    const struct {
+        const char* uri;
+        const char* file;
+    } cases[] = {{"my%20data.bin", "my data.bin"}, {"mesh..v2.bin", "mesh..v2.bin"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        fixture::GltfBuilder b;
+        b.SetDefaultScene(b.AddScene({b.AddNode("korvex_net", b.AddMesh("arm", {Square(0, 0)}))}));
+        std::ofstream(dir_ / c.file, std::ios::binary) << b.Bin();
+        const Result run = Inspect(b.GltfWithBufferFile(c.uri));
+        EXPECT_EQ(run.code, 0) << run.report;
+        EXPECT_NE(run.report.find("Korvex: GLB loaded successfully! Meshes=1"), std::string::npos) << run.report;
+        EXPECT_EQ(run.report.find("not found beside the model"), std::string::npos) << run.report;
+    }
 }
 
 TEST_F(InspectTest, ExitsNonZeroWhenTheLibraryCannotLoadTheFile) {

@@ -1,15 +1,16 @@
 // Inspect: a model maker's look at a device model, loaded by the real library in our host
 // exactly as the game loads it (korvex_inspect FILE.glb [--rope ROPE.glb] [--out DIR]).
 //
-// [SECTION] Arguments and the file's own structure (gltf_file.h)
-// [SECTION] The load: file where the game looks -> Start -> InitGame -> the library's log
-//           (the rope model's own lines apart: the game reads and logs it, never draws it)
-// [SECTION] Parts: the library's meshes (g_BumperMeshes) beside the file's primitives
-// [SECTION] Pictures: poses x cameras, the rope scene, the contact sheet
-// [SECTION] The Khronos validator (Node.js, offline)
+// [SECTION] Arguments and the file's own structure    ParseArguments, ReadInputs (gltf_file.h)
+// [SECTION] The load     file where the game looks -> Start -> InitGame -> the library's log
+//                        (the rope model's own lines apart: the game reads and logs it, never draws it)
+// [SECTION] Parts        the library's meshes (g_BumperMeshes) beside the file's primitives
+// [SECTION] Pictures     poses x cameras, the rope scene, the contact sheet
+// [SECTION] The Khronos validator    Node.js, offline
+// [SECTION] Inspect      the sections in order
 //
-//   Inspect -> ReadGltfFile -> Load -> PartsTable + warnings -> Pose(0, 0.5, 1) -> pictures
-//        -> extent -> RopeScene -> contact sheet -> RunValidator
+//   Inspect -> ReadInputs -> LoadInHost -> PrintParts -> DevicePictures -> RopePictures
+//        -> PrintExtentAndWarnings -> WritePictures -> RunValidator
 // Exit: 0 loaded, 1 the library did not load the file, 2 bad arguments or unreadable file.
 #include <sys/stat.h>
 
@@ -39,16 +40,6 @@
 #include "world/host.h"
 
 namespace {
-
-// "  (invalid glTF: ...)" after a failure line's "Result=4", else "".
-std::string ResultMeaning(const std::string& line) {
-    const size_t at = line.rfind("Result=");
-    if (at == std::string::npos) return "";
-    const std::string number = line.substr(at + 7);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
-    const char* meaning = GltfResultMeaning(atoi(number.c_str()));
-    return meaning ? std::string("  (") + meaning + ")" : "";
-}
 
 using inspect::ArrayAt;
 using inspect::IntAt;
@@ -87,15 +78,179 @@ bool ReadBytes(const std::string& path, std::string* out) {
 }
 
 // ---------------------------------------------------------------------------------------
-// [SECTION] The load and the scenes
+// [SECTION] Arguments and the file's own structure
 // ---------------------------------------------------------------------------------------
+// The model's and the rope's bytes, and the model as the tool's own reader sees it.
+struct Inputs {
+    std::string bytes, ropeBytes = assets::RopeGlb();
+    inspect::GltfFile file;
+    std::string fileError;
+    bool fileRead = false;
+};
+
+// False (with a line on stderr) when a file given cannot be read.
+bool ReadInputs(const inspect::Options& opt, Inputs* in) {
+    if (!ReadBytes(opt.model, &in->bytes)) {
+        fprintf(stderr, "inspect: cannot read %s\n", opt.model.c_str());
+        return false;
+    }
+    if (!opt.rope.empty() && !ReadBytes(opt.rope, &in->ropeBytes)) {
+        fprintf(stderr, "inspect: cannot read %s\n", opt.rope.c_str());
+        return false;
+    }
+    in->fileRead = inspect::ReadGltfFile(opt.model, &in->file, &in->fileError);
+    return true;
+}
+
+}  // namespace
+
+namespace inspect {
+
+bool ParseArguments(int argc, const char* const* argv, Options* opt) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--rope" || a == "--out") && i + 1 < argc) (a == "--rope" ? opt->rope : opt->out) = argv[++i];
+        else if (a == "--no-validator") opt->validator = false;
+        else if (a == "--no-pictures") opt->pictures = false;
+        else if (a.size() && a[0] != '-' && opt->model.empty()) opt->model = a;
+        else return false;
+    }
+    return !opt->model.empty();
+}
+
+}  // namespace inspect
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] The load
+// ---------------------------------------------------------------------------------------
+// "  (invalid glTF: ...)" after a failure line's "Result=4", else "".
+std::string ResultMeaning(const std::string& line) {
+    const size_t at = line.rfind("Result=");
+    if (at == std::string::npos) return "";
+    const std::string number = line.substr(at + 7);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
+    const char* meaning = GltfResultMeaning(atoi(number.c_str()));
+    return meaning ? std::string("  (") + meaning + ")" : "";
+}
+
 struct Session {
     host::Host host;
     host::Game& g = host.game;
     host::Vehicle* police = nullptr;
+    host::VehicleSpec spec;  // the player's car: model 596, its wheels on the ground
     size_t firstLoadLine = 0;
 };
 
+const std::vector<GlbMesh>& Meshes(const Session& s) {
+    return *static_cast<const std::vector<GlbMesh>*>(s.host.Symbol("g_BumperMeshes"));
+}
+
+// What the library made of the file, for the warnings.
+inspect::LibraryLoad LibraryResult(const Session& s, bool loaded, const std::vector<GlbMesh>& meshes) {
+    inspect::LibraryLoad load;
+    load.loaded = loaded;
+    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) load.log.push_back(log_host::Lines()[i].text);
+    for (const GlbMesh& m : meshes) {
+        inspect::LibraryMesh lm;
+        lm.node = m.node ? m.node->name : "";
+        lm.kind = m.kind;
+        lm.vertices = m.vertices.size();
+        lm.indices = m.indices.size();
+        lm.colour = inspect::ColourNote(m.vertices.empty() ? nullptr : m.vertices[0].color, m.vertices.size(),
+                                        sizeof(RxObjSpace3DVertex));
+        for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
+        for (const GlbRestVertex& v : m.restVertices) {
+            const float p[3] = {v.x, v.y, v.z};
+            for (int a = 0; a < 3; ++a) lm.restMin[a] = std::min(lm.restMin[a], p[a]), lm.restMax[a] = std::max(lm.restMax[a], p[a]);
+        }
+        if (m.restVertices.empty())
+            for (int a = 0; a < 3; ++a) lm.restMin[a] = lm.restMax[a] = 0;
+        if (m.texture) {
+            const auto* t = reinterpret_cast<const host::Texture*>(m.texture);
+            if (const host::RasterInfo* r = s.g.Raster(t->raster)) {
+                lm.textured = true;
+                lm.textureWidth = r->width, lm.textureHeight = r->height;
+                lm.textureName.assign(t->name, strnlen(t->name, sizeof t->name));
+            }
+        }
+        load.meshes.push_back(lm);
+    }
+    return load;
+}
+
+// Places the files where the game looks, starts the game and prints the library's log of
+// the load, the rope model's lines apart.
+inspect::LibraryLoad LoadInHost(Session& s, const inspect::Options& opt, const Inputs& in, FILE* out) {
+    s.host.PutStorageFile(std::string(kModelFolder) + assets::kDeviceFile, in.bytes);
+    s.host.PutStorageFile(std::string(kModelFolder) + assets::kRopeFile, in.ropeBytes);
+    // Buffer files named by a JSON model travel with it.
+    if (in.fileRead)
+        for (const json& b : ArrayAt(in.file.doc, "buffers")) {
+            const std::string uri = StringAt(b, "uri");
+            std::string name, data;  // the file as the reader will open it
+            const size_t slash = opt.model.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : opt.model.substr(0, slash);
+            if (uri.compare(0, 5, "data:") && GltfBufferFileName(uri, &name) == kGltfSuccess &&
+                ReadBytes(folder + "/" + name, &data))
+                s.host.PutStorageFile(std::string(kModelFolder) + name, data);
+        }
+    s.spec.model = 596;
+    s.g.SetGroundFlat(s.spec.col.bboxMin.z);  // the wheels on the ground
+    s.host.Start();
+    s.police = s.g.AddVehicle(s.spec);
+    s.g.SeatPlayer(s.police);
+    s.firstLoadLine = log_host::Lines().size();
+    s.g.InitGame();
+
+    fprintf(out, "=== %s%s\n", opt.model.c_str(), opt.rope.empty() ? " (rope: the project's default rope.glb)" : "");
+    fprintf(out, "\n--- the library's log of the load\n");
+    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i)
+        fprintf(out, "  %s%s\n", log_host::Format(log_host::Lines()[i]).c_str(),
+                ResultMeaning(log_host::Lines()[i].text).c_str());
+
+    // The rope model: read after the device model, reported, never drawn.
+    const std::string ropeName = opt.rope.empty() ? "the default rope.glb" : opt.rope;
+    std::vector<std::string> ropeFailures;
+    fprintf(out, "\n--- the rope model (%s): the library's lines\n", ropeName.c_str());
+    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) {
+        const log_host::Line& line = log_host::Lines()[i];
+        if (line.text.find("rope") == std::string::npos) continue;
+        fprintf(out, "  %s\n", log_host::Format(line).c_str());
+        if (line.prio == 6) ropeFailures.push_back(line.text);
+    }
+    fprintf(out, "  The rope in the game and in these pictures is the mod's own, with its own texture: it does\n"
+                 "  not come from the rope file, whatever it holds. The file is only read and logged.\n");
+
+    inspect::LibraryLoad load = LibraryResult(s, s.host.Korvex<bool>("m_bModelLoaded"), Meshes(s));
+    load.rope = ropeName;
+    load.ropeFailures = ropeFailures;
+    load.ropeLoaded = s.host.Var<bool>("g_bRopeLoaded");
+    return load;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Parts
+// ---------------------------------------------------------------------------------------
+void PrintParts(FILE* out, const inspect::GltfFile& file, const inspect::LibraryLoad& load) {
+    fprintf(out, "\n--- parts (%zu meshes drawn)\n", load.meshes.size());
+    fprintf(out, "  %-18s %-16s %-14s %-24s %8s %8s  %-16s %s\n", "node", "mesh #prim", "kind", "rule", "vertices",
+            "indices", "colour", "texture");
+    for (const inspect::PartRow& r : inspect::PartRows(file, load)) {
+        if (!r.leftOut.empty())
+            fprintf(out, "  %-18s %-16s %-14s left out: %s\n", r.node.c_str(), r.mesh.c_str(), "-", r.leftOut.c_str());
+        else if (r.mesh == "?")  // the library's rows alone
+            fprintf(out, "  %-18s %-16s %-14s\n", r.node.c_str(), "?", r.kind.c_str());
+        else
+            fprintf(out, "  %-18s %-16s %-14s %-24s %8zu %8zu  %-16s %s\n", r.node.c_str(), r.mesh.c_str(), r.kind.c_str(),
+                    r.rule.c_str(), r.vertices, r.indices, r.colour.c_str(), r.texture.c_str());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Pictures
+// ---------------------------------------------------------------------------------------
 // Poses the device as the library's own frame update does: the arm moves from just short
 // of `progress` onto it in one frame (the deploy speed set so that the step lands there).
 void Pose(Session& s, float progress) {
@@ -186,55 +341,116 @@ bool MakeDir(const std::string& dir) {
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// ---------------------------------------------------------------------------------------
-// [SECTION] Parts: the library's meshes beside the file's primitives
-// ---------------------------------------------------------------------------------------
-// What the library made of the file, for the warnings.
-inspect::LibraryLoad LibraryResult(const Session& s, bool loaded, const std::vector<GlbMesh>& meshes) {
-    inspect::LibraryLoad load;
-    load.loaded = loaded;
-    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) load.log.push_back(log_host::Lines()[i].text);
-    for (const GlbMesh& m : meshes) {
-        inspect::LibraryMesh lm;
-        lm.node = m.node ? m.node->name : "";
-        lm.kind = m.kind;
-        lm.vertices = m.vertices.size();
-        lm.indices = m.indices.size();
-        lm.colour = inspect::ColourNote(m.vertices.empty() ? nullptr : m.vertices[0].color, m.vertices.size(),
-                                        sizeof(RxObjSpace3DVertex));
-        for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
-        for (const GlbRestVertex& v : m.restVertices) {
-            const float p[3] = {v.x, v.y, v.z};
-            for (int a = 0; a < 3; ++a) lm.restMin[a] = std::min(lm.restMin[a], p[a]), lm.restMax[a] = std::max(lm.restMax[a], p[a]);
-        }
-        if (m.restVertices.empty())
-            for (int a = 0; a < 3; ++a) lm.restMin[a] = lm.restMax[a] = 0;
-        if (m.texture) {
-            const auto* t = reinterpret_cast<const host::Texture*>(m.texture);
-            if (const host::RasterInfo* r = s.g.Raster(t->raster)) {
-                lm.textured = true;
-                lm.textureWidth = r->width, lm.textureHeight = r->height;
-                lm.textureName.assign(t->name, strnlen(t->name, sizeof t->name));
-            }
-        }
-        load.meshes.push_back(lm);
+// What the pictures found and drew.
+struct Shots {
+    std::vector<Picture> pictures;
+    Extent stowed, lowered;
+    std::string sceneWarning;
+};
+
+// The device in each pose from each view, all framed alike; the extents stowed and lowered.
+void DevicePictures(Session& s, const inspect::Options& opt, Shots* shots) {
+    // Frame every pose alike: the union of the device in all poses, and the car's nose.
+    struct PoseShot {
+        const char* name;
+        float progress;
+    } poses[] = {{"stowed", 0.0f}, {"half", 0.5f}, {"lowered", 1.0f}};
+    Extent frameBox;
+    for (const PoseShot& pose : poses) {
+        Pose(s, pose.progress);
+        const Extent w = DeviceExtent(s.g, true);
+        for (int i = 0; i < 2; ++i)
+            if (w.any) frameBox.Add({i ? w.hi[0] : w.lo[0], i ? w.hi[1] : w.lo[1], i ? w.hi[2] : w.lo[2]});
+        if (pose.progress == 0.0f) shots->stowed = DeviceExtent(s.g, false);
+        if (pose.progress == 1.0f) shots->lowered = DeviceExtent(s.g, false);
     }
-    return load;
+    // A close-up: the device fills most of the view, a hand's width of the car about it.
+    const Extent device = frameBox;
+    frameBox.Add({device.lo[0] - kCloseUpMargin, device.lo[1] - kCloseUpMargin, device.lo[2] - kCloseUpMargin});
+    frameBox.Add({device.hi[0] + kCloseUpMargin, device.hi[1] + kCloseUpMargin, device.hi[2] + kCloseUpMargin});
+    const host::Vec3 centre{0.5f * (frameBox.lo[0] + frameBox.hi[0]), 0.5f * (frameBox.lo[1] + frameBox.hi[1]),
+                            0.5f * (frameBox.lo[2] + frameBox.hi[2])};
+    const float radius = 0.5f * std::sqrt((frameBox.hi[0] - frameBox.lo[0]) * (frameBox.hi[0] - frameBox.lo[0]) +
+                                          (frameBox.hi[1] - frameBox.lo[1]) * (frameBox.hi[1] - frameBox.lo[1]) +
+                                          (frameBox.hi[2] - frameBox.lo[2]) * (frameBox.hi[2] - frameBox.lo[2]));
+    for (const PoseShot& pose : poses) {
+        if (!opt.pictures) break;
+        Pose(s, pose.progress);
+        for (const View& view : kViews) {
+            Picture pic{Fmt("device_%s_%s.png", pose.name, view.name), picture::Canvas(kPictureW, kPictureH, kSky),
+                        Fmt("%s - %s", pose.name, view.name)};
+            picture::DrawScene(pic.canvas, Frame(centre, radius, view.direction), s.g, {{s.police, kPoliceCar}}, centre);
+            shots->pictures.push_back(std::move(pic));
+        }
+    }
+    Pose(s, 0.0f);
 }
 
-void PrintParts(FILE* out, const inspect::GltfFile& file, const inspect::LibraryLoad& load) {
-    fprintf(out, "\n--- parts (%zu meshes drawn)\n", load.meshes.size());
-    fprintf(out, "  %-18s %-16s %-14s %-24s %8s %8s  %-16s %s\n", "node", "mesh #prim", "kind", "rule", "vertices",
-            "indices", "colour", "texture");
-    for (const inspect::PartRow& r : inspect::PartRows(file, load)) {
-        if (!r.leftOut.empty())
-            fprintf(out, "  %-18s %-16s %-14s left out: %s\n", r.node.c_str(), r.mesh.c_str(), "-", r.leftOut.c_str());
-        else if (r.mesh == "?")  // the library's rows alone
-            fprintf(out, "  %-18s %-16s %-14s\n", r.node.c_str(), "?", r.kind.c_str());
-        else
-            fprintf(out, "  %-18s %-16s %-14s %-24s %8zu %8zu  %-16s %s\n", r.node.c_str(), r.mesh.c_str(), r.kind.c_str(),
-                    r.rule.c_str(), r.vertices, r.indices, r.colour.c_str(), r.texture.c_str());
+void RopePictures(Session& s, Shots* shots) {
+    const host::Vec3 nose = s.g.Position(s.police);
+    // The rope: a second car's rear wheel at the lowered arm, snared by the library's
+    // own search; then moved 2.4 m on, the rope still under its 4 m rest length, so it
+    // sags.
+    host::VehicleSpec car;
+    car.model = 445;
+    car.pos = {0.3f, nose.y + s.spec.col.bboxMax.y + 0.12f - car.col.bboxMin.y, nose.z};
+    host::Vehicle* suspect = s.g.AddVehicle(car);
+    if (suspect) Pose(s, 1.0f);
+    const bool snared = suspect && s.host.Korvex<int32_t>("m_State") == 2;
+    if (snared) {
+        s.g.SetPosition(suspect, {0.3f, car.pos.y + 2.4f, car.pos.z});
+        s.g.ClearDrawRecords();
+        s.g.Frame();
+        // Framed on the rope: the middle of its one batch (built in world space).
+        host::Vec3 mid{0, nose.y + 4.0f, nose.z - 0.4f};
+        for (const host::Im3DBatch& b : s.g.batches)
+            if (b.rendered && IsRope(b)) {
+                const host::Vec3 a = b.vertices.front().pos, z = b.vertices.back().pos;
+                mid = {0.5f * (a.x + z.x), 0.5f * (a.y + z.y), 0.5f * (a.z + z.z)};
+            }
+        for (const View& view : {View{"side", {-1.0f, 0.05f, 0.3f}}, View{"three-quarter", {0.7f, -0.35f, 0.62f}}}) {
+            Picture pic{Fmt("rope_%s.png", view.name), picture::Canvas(kPictureW, kPictureH, kSky),
+                        Fmt("rope - %s", view.name)};
+            picture::DrawScene(pic.canvas, Frame(mid, kRopeFrame, view.direction), s.g,
+                               {{s.police, kPoliceCar}, {suspect, kOtherCar}}, mid);
+            shots->pictures.push_back(std::move(pic));
+        }
+    } else if (suspect) {
+        shots->sceneWarning = "the rope scene did not snare (no rope pictures)";
     }
+}
+
+// Each picture and the contact sheet into outDir.
+void WritePictures(const std::string& outDir, const std::vector<Picture>& pictures, FILE* out) {
+    if (!MakeDir(outDir)) {
+        fprintf(stderr, "inspect: cannot make %s\n", outDir.c_str());
+    } else {
+        fprintf(out, "\n--- pictures in %s\n", outDir.c_str());
+        std::vector<const picture::Canvas*> all;
+        std::vector<std::string> labels;
+        for (const Picture& p : pictures) {
+            labels.push_back(p.label);
+            const std::string path = outDir + "/" + p.file;
+            fprintf(out, "  %s%s\n", p.file.c_str(), picture::WritePng(path, p.canvas) ? "" : " (not written)");
+            all.push_back(&p.canvas);
+        }
+        const picture::Canvas sheet = picture::ContactSheet(all, 3, {40, 40, 44, 255}, labels);
+        fprintf(out, "  contact_sheet.png%s  (rows: stowed, half, lowered; columns: side, front, three-quarter; last: the rope)\n",
+               picture::WritePng(outDir + "/contact_sheet.png", sheet) ? "" : " (not written)");
+    }
+}
+
+// The device's extent stowed and lowered, then every warning.
+void PrintExtentAndWarnings(FILE* out, const Inputs& in, const Shots& shots, inspect::LibraryLoad* load) {
+    fprintf(out, "\n--- extent in game axes (from the device's origin at the bumper; metres)\n");
+    fprintf(out, "  stowed:  %s\n  lowered: %s\n", shots.stowed.Text().c_str(), shots.lowered.Text().c_str());
+    if (shots.stowed.any) load->across = std::max(shots.stowed.Across(), shots.lowered.Across());
+    std::vector<Warning> warnings = inspect::ModelWarnings(in.file, in.fileRead ? "" : in.fileError, *load);
+    if (!shots.sceneWarning.empty()) warnings.push_back({"", shots.sceneWarning});
+
+    fprintf(out, "\n--- warnings (%zu)\n", warnings.size());
+    for (const Warning& w : warnings)
+        fprintf(out, "  warning: %s%s\n", w.node.empty() ? "" : ("node '" + w.node + "': ").c_str(), w.text.c_str());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -270,200 +486,25 @@ void RunValidator(const std::string& model, FILE* out) {
 
 namespace inspect {
 
-bool ParseArguments(int argc, const char* const* argv, Options* opt) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if ((a == "--rope" || a == "--out") && i + 1 < argc) (a == "--rope" ? opt->rope : opt->out) = argv[++i];
-        else if (a == "--no-validator") opt->validator = false;
-        else if (a == "--no-pictures") opt->pictures = false;
-        else if (a.size() && a[0] != '-' && opt->model.empty()) opt->model = a;
-        else return false;
-    }
-    return !opt->model.empty();
-}
-
+// ---------------------------------------------------------------------------------------
+// [SECTION] Inspect
+// ---------------------------------------------------------------------------------------
 int Inspect(const Options& opt, FILE* out) {
-    // ------------------------------------------------------------------------------------
-    // [SECTION] Arguments and the file's own structure
-    // ------------------------------------------------------------------------------------
-    std::string bytes, ropeBytes = assets::RopeGlb();
-    if (!ReadBytes(opt.model, &bytes)) {
-        fprintf(stderr, "inspect: cannot read %s\n", opt.model.c_str());
-        return 2;
-    }
-    if (!opt.rope.empty() && !ReadBytes(opt.rope, &ropeBytes)) {
-        fprintf(stderr, "inspect: cannot read %s\n", opt.rope.c_str());
-        return 2;
-    }
-    inspect::GltfFile file;
-    std::string fileError;
-    const bool fileRead = inspect::ReadGltfFile(opt.model, &file, &fileError);
-
-    // ------------------------------------------------------------------------------------
-    // [SECTION] The load
-    // ------------------------------------------------------------------------------------
+    Inputs in;
+    if (!ReadInputs(opt, &in)) return 2;
     Session s;
-    s.host.PutStorageFile(std::string(kModelFolder) + assets::kDeviceFile, bytes);
-    s.host.PutStorageFile(std::string(kModelFolder) + assets::kRopeFile, ropeBytes);
-    // Buffer files named by a JSON model travel with it.
-    if (fileRead)
-        for (const json& b : ArrayAt(file.doc, "buffers")) {
-            const std::string uri = StringAt(b, "uri");
-            const std::string name = GltfPercentDecode(uri);  // as the reader will open it
-            std::string data;
-            const size_t slash = opt.model.rfind('/');
-            const std::string folder = slash == std::string::npos ? "." : opt.model.substr(0, slash);
-            if (!name.empty() && uri.compare(0, 5, "data:") && name.find("..") == std::string::npos &&
-                name[0] != '/' && ReadBytes(folder + "/" + name, &data))
-                s.host.PutStorageFile(std::string(kModelFolder) + name, data);
-        }
-    host::VehicleSpec spec;
-    spec.model = 596;
-    s.g.SetGroundFlat(spec.col.bboxMin.z);  // the wheels on the ground
-    s.host.Start();
-    s.police = s.g.AddVehicle(spec);
-    s.g.SeatPlayer(s.police);
-    s.firstLoadLine = log_host::Lines().size();
-    s.g.InitGame();
-
-    fprintf(out, "=== %s%s\n", opt.model.c_str(), opt.rope.empty() ? " (rope: the project's default rope.glb)" : "");
-    fprintf(out, "\n--- the library's log of the load\n");
-    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i)
-        fprintf(out, "  %s%s\n", log_host::Format(log_host::Lines()[i]).c_str(),
-                ResultMeaning(log_host::Lines()[i].text).c_str());
-
-    // The rope model: read after the device model, reported, never drawn.
-    const std::string ropeName = opt.rope.empty() ? "the default rope.glb" : opt.rope;
-    std::vector<std::string> ropeFailures;
-    fprintf(out, "\n--- the rope model (%s): the library's lines\n", ropeName.c_str());
-    for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) {
-        const log_host::Line& line = log_host::Lines()[i];
-        if (line.text.find("rope") == std::string::npos) continue;
-        fprintf(out, "  %s\n", log_host::Format(line).c_str());
-        if (line.prio == 6) ropeFailures.push_back(line.text);
+    inspect::LibraryLoad load = LoadInHost(s, opt, in, out);
+    const std::vector<GlbMesh>& meshes = Meshes(s);
+    PrintParts(out, in.fileRead ? in.file : inspect::GltfFile(), load);
+    Shots shots;
+    if (load.loaded && !meshes.empty()) {
+        DevicePictures(s, opt, &shots);
+        if (opt.pictures) RopePictures(s, &shots);
     }
-    fprintf(out, "  The rope in the game and in these pictures is the mod's own, with its own texture: it does\n"
-                 "  not come from the rope file, whatever it holds. The file is only read and logged.\n");
-
-    const bool loaded = s.host.Korvex<bool>("m_bModelLoaded");
-    const auto& meshes = *static_cast<const std::vector<GlbMesh>*>(s.host.Symbol("g_BumperMeshes"));
-    inspect::LibraryLoad load = LibraryResult(s, loaded, meshes);
-    load.rope = ropeName;
-    load.ropeFailures = ropeFailures;
-    load.ropeLoaded = s.host.Var<bool>("g_bRopeLoaded");
-
-    // ------------------------------------------------------------------------------------
-    // [SECTION] Parts
-    // ------------------------------------------------------------------------------------
-    PrintParts(out, fileRead ? file : inspect::GltfFile(), load);
-
-    // ------------------------------------------------------------------------------------
-    // [SECTION] Pictures
-    // ------------------------------------------------------------------------------------
-    std::vector<Picture> pictures;
-    Extent stowed, lowered;
-    std::string sceneWarning;
-    if (loaded && !meshes.empty()) {
-        // Frame every pose alike: the union of the device in all poses, and the car's nose.
-        struct PoseShot {
-            const char* name;
-            float progress;
-        } poses[] = {{"stowed", 0.0f}, {"half", 0.5f}, {"lowered", 1.0f}};
-        Extent frameBox;
-        for (const PoseShot& pose : poses) {
-            Pose(s, pose.progress);
-            const Extent w = DeviceExtent(s.g, true);
-            for (int i = 0; i < 2; ++i)
-                if (w.any) frameBox.Add({i ? w.hi[0] : w.lo[0], i ? w.hi[1] : w.lo[1], i ? w.hi[2] : w.lo[2]});
-            if (pose.progress == 0.0f) stowed = DeviceExtent(s.g, false);
-            if (pose.progress == 1.0f) lowered = DeviceExtent(s.g, false);
-        }
-        const host::Vec3 nose = s.g.Position(s.police);
-        // A close-up: the device fills most of the view, a hand's width of the car about it.
-        const Extent device = frameBox;
-        frameBox.Add({device.lo[0] - kCloseUpMargin, device.lo[1] - kCloseUpMargin, device.lo[2] - kCloseUpMargin});
-        frameBox.Add({device.hi[0] + kCloseUpMargin, device.hi[1] + kCloseUpMargin, device.hi[2] + kCloseUpMargin});
-        const host::Vec3 centre{0.5f * (frameBox.lo[0] + frameBox.hi[0]), 0.5f * (frameBox.lo[1] + frameBox.hi[1]),
-                                0.5f * (frameBox.lo[2] + frameBox.hi[2])};
-        const float radius = 0.5f * std::sqrt((frameBox.hi[0] - frameBox.lo[0]) * (frameBox.hi[0] - frameBox.lo[0]) +
-                                              (frameBox.hi[1] - frameBox.lo[1]) * (frameBox.hi[1] - frameBox.lo[1]) +
-                                              (frameBox.hi[2] - frameBox.lo[2]) * (frameBox.hi[2] - frameBox.lo[2]));
-        for (const PoseShot& pose : poses) {
-            if (!opt.pictures) break;
-            Pose(s, pose.progress);
-            for (const View& view : kViews) {
-                Picture pic{Fmt("device_%s_%s.png", pose.name, view.name), picture::Canvas(kPictureW, kPictureH, kSky),
-                            Fmt("%s - %s", pose.name, view.name)};
-                picture::DrawScene(pic.canvas, Frame(centre, radius, view.direction), s.g, {{s.police, kPoliceCar}}, centre);
-                pictures.push_back(std::move(pic));
-            }
-        }
-        Pose(s, 0.0f);
-
-        // The rope: a second car's rear wheel at the lowered arm, snared by the library's
-        // own search; then moved 2.4 m on, the rope still under its 4 m rest length, so it
-        // sags.
-        host::VehicleSpec car;
-        car.model = 445;
-        car.pos = {0.3f, nose.y + spec.col.bboxMax.y + 0.12f - car.col.bboxMin.y, nose.z};
-        host::Vehicle* suspect = opt.pictures ? s.g.AddVehicle(car) : nullptr;
-        if (suspect) Pose(s, 1.0f);
-        const bool snared = suspect && s.host.Korvex<int32_t>("m_State") == 2;
-        if (snared) {
-            s.g.SetPosition(suspect, {0.3f, car.pos.y + 2.4f, car.pos.z});
-            s.g.ClearDrawRecords();
-            s.g.Frame();
-            // Framed on the rope: the middle of its one batch (built in world space).
-            host::Vec3 mid{0, nose.y + 4.0f, nose.z - 0.4f};
-            for (const host::Im3DBatch& b : s.g.batches)
-                if (b.rendered && IsRope(b)) {
-                    const host::Vec3 a = b.vertices.front().pos, z = b.vertices.back().pos;
-                    mid = {0.5f * (a.x + z.x), 0.5f * (a.y + z.y), 0.5f * (a.z + z.z)};
-                }
-            for (const View& view : {View{"side", {-1.0f, 0.05f, 0.3f}}, View{"three-quarter", {0.7f, -0.35f, 0.62f}}}) {
-                Picture pic{Fmt("rope_%s.png", view.name), picture::Canvas(kPictureW, kPictureH, kSky),
-                            Fmt("rope - %s", view.name)};
-                picture::DrawScene(pic.canvas, Frame(mid, kRopeFrame, view.direction), s.g,
-                                   {{s.police, kPoliceCar}, {suspect, kOtherCar}}, mid);
-                pictures.push_back(std::move(pic));
-            }
-        } else if (suspect) {
-            sceneWarning = "the rope scene did not snare (no rope pictures)";
-        }
-    }
-
-    fprintf(out, "\n--- extent in game axes (from the device's origin at the bumper; metres)\n");
-    fprintf(out, "  stowed:  %s\n  lowered: %s\n", stowed.Text().c_str(), lowered.Text().c_str());
-    if (stowed.any) load.across = std::max(stowed.Across(), lowered.Across());
-    std::vector<Warning> warnings = inspect::ModelWarnings(file, fileRead ? "" : fileError, load);
-    if (!sceneWarning.empty()) warnings.push_back({"", sceneWarning});
-
-    fprintf(out, "\n--- warnings (%zu)\n", warnings.size());
-    for (const Warning& w : warnings)
-        fprintf(out, "  warning: %s%s\n", w.node.empty() ? "" : ("node '" + w.node + "': ").c_str(), w.text.c_str());
-
-    const std::string outDir = opt.out.empty() ? KORVEX_INSPECT_OUT : opt.out;
-    if (!pictures.empty()) {
-        if (!MakeDir(outDir)) {
-            fprintf(stderr, "inspect: cannot make %s\n", outDir.c_str());
-        } else {
-            fprintf(out, "\n--- pictures in %s\n", outDir.c_str());
-            std::vector<const picture::Canvas*> all;
-            std::vector<std::string> labels;
-            for (const Picture& p : pictures) {
-                labels.push_back(p.label);
-                const std::string path = outDir + "/" + p.file;
-                fprintf(out, "  %s%s\n", p.file.c_str(), picture::WritePng(path, p.canvas) ? "" : " (not written)");
-                all.push_back(&p.canvas);
-            }
-            const picture::Canvas sheet = picture::ContactSheet(all, 3, {40, 40, 44, 255}, labels);
-            fprintf(out, "  contact_sheet.png%s  (rows: stowed, half, lowered; columns: side, front, three-quarter; last: the rope)\n",
-                   picture::WritePng(outDir + "/contact_sheet.png", sheet) ? "" : " (not written)");
-        }
-    }
-
+    PrintExtentAndWarnings(out, in, shots, &load);
+    if (!shots.pictures.empty()) WritePictures(opt.out.empty() ? KORVEX_INSPECT_OUT : opt.out, shots.pictures, out);
     if (opt.validator) RunValidator(opt.model, out);
-    if (!loaded) {
+    if (!load.loaded) {
         fprintf(out, "\ninspect: the library did not load %s\n", opt.model.c_str());
         return 1;
     }

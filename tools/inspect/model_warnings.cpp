@@ -1,10 +1,11 @@
 // Every warning inspect gives, from the file's structure and the library's meshes.
 //
-// [SECTION] Names and kinds          RuleFor, editor duplicate suffixes
-// [SECTION] The file's primitives    WalkPrimitives, as the library walks the scene
+// [SECTION] Names and kinds          editor duplicate suffixes
 // [SECTION] Images                   where a texture's image comes from, its format and size
 // [SECTION] Node transforms          world matrices from the file's numbers
 // [SECTION] Warnings                 one function per kind, in report order
+// [SECTION] Kinds and primitives     RuleFor (the library's naming rules), WalkPrimitives
+//                                    (as the library walks the scene)
 #include "inspect/model_warnings.h"
 
 #include <algorithm>
@@ -17,7 +18,9 @@
 #include <map>
 #include <set>
 
-#include "assets/limits.h"  // the library's per-model and per-primitive limits and image limit
+#include "assets/limits.h"      // the library's per-model and per-primitive limits and image limit
+#include "assets/part_pose.h"   // where the game puts a flipping part's hinge
+#include "assets/part_rules.h"  // how names decide kinds
 
 namespace inspect {
 
@@ -25,12 +28,11 @@ using nlohmann::json;
 
 namespace {
 
-// The library's part kinds (GlbPartKind).
-constexpr int32_t kBody = 0, kArm = 1, kFlip = 2;
+constexpr int32_t kBody = Static, kArm = Arm, kFlip = ArmFlip;
 constexpr size_t kIndexWrap = 65536;      // indices are 16 bits
 constexpr float kLargestBumper = 5.0f;    // metres across: past this, likely centimetres
 constexpr float kSmallestBumper = 0.05f;  // under this, likely kilometres or inches off
-constexpr float kHingeLift = 0.56f;       // the game puts a flipping part's hinge this far up
+constexpr float kHingeLift = kFlipLift;
 constexpr float kPlaceTolerance = 0.01f;  // metres: an origin this near the hinge is on it
 
 const char* const kFixHint = "run ./korvex fix on the file";
@@ -393,18 +395,12 @@ void HingeWarnings(const LibraryLoad& load, Warnings* out) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
-// [SECTION] Names and kinds; the file's primitives
+// [SECTION] Kinds and primitives
 // ---------------------------------------------------------------------------------------
 PartRule RuleFor(const std::string& node, const std::string& mesh) {
-    if (!node.empty()) {
-        if (node.find("004") != std::string::npos) return {kFlip, "node name has \"004\""};
-        if (node.find("001") != std::string::npos) return {kArm, "node name has \"001\""};
-        if (node.find("net") != std::string::npos) return {kArm, "node name has \"net\""};
-    }
-    if (mesh.find("003") != std::string::npos) return {kFlip, "mesh name has \"003\""};
-    if (mesh.find("004") != std::string::npos) return {kFlip, "mesh name has \"004\""};
-    if (mesh.find("net") != std::string::npos) return {kArm, "mesh name has \"net\""};
-    return {kBody, "no name rule matched"};
+    const GlbPartRule* rule = GlbPartRuleFor(node, mesh);
+    if (!rule) return {kBody, "no name rule matched"};
+    return {rule->kind, std::string(rule->onNode ? "node" : "mesh") + " name has \"" + rule->text + "\""};
 }
 
 // Walks the scene as the library does: the default scene's roots in order, or every
