@@ -5,8 +5,9 @@
 //
 //   korvex_start -> OnModLoad (as the loader calls it)
 //   korvex_check -> models unloaded and forgotten -> LoadKorvexModel (as at game start)
-//                -> the load's log lines, the library's meshes as parts
-//   korvex_draw(progress, rope) -> ApplyDeployPose -> RenderModel (each car)
+//                -> the load's log lines -> inspect's parts rows and warnings (the same
+//                   module, over the file's bytes and the library's meshes) -> the extent
+//   korvex_draw(progress, rope) -> ApplyDeployPose -> RenderModel (the police car)
 //                               -> RenderTether (rope scene) -> the batches drawn, as JSON
 //
 // Files arrive in the page's memory file system under /storage/emulated/0, where the
@@ -14,7 +15,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
