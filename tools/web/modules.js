@@ -10,9 +10,9 @@ let korvexModuleUrls = null;
 function korvexLinkModules() {
   const urls = {};
   for (const m of self.KORVEX_MODULES.modules) {
-    const address = (spec) => (spec in m.deps ? urls[m.deps[spec]] : spec);
-    const source = m.source.replace(KORVEX_IMPORT, (all, start, space, word, clause, quote, spec) =>
-      start + space + word + clause + JSON.stringify(address(spec)));
+    const address = (specifier) => (specifier in m.deps ? urls[m.deps[specifier]] : specifier);
+    const source = m.source.replace(KORVEX_IMPORT, (all, start, space, word, clause, quote, specifier) =>
+      start + space + word + clause + JSON.stringify(address(specifier)));
     urls[m.id] = URL.createObjectURL(new Blob([source + '\n//# sourceURL=' + m.id], { type: 'text/javascript' }));
   }
   return urls;

@@ -45,14 +45,14 @@ function pick(target) {
   return null;
 }
 
-function resolve(spec, from) {
+function resolve(specifier, from) {
   // Node's own modules: only ever loaded on Node-only paths (a CommonJS require of one
   // gives undefined in the page).
-  if (spec.startsWith('node:') || builtinModules.includes(spec)) return null;
-  if (spec.startsWith('.') || spec.startsWith('/')) return fileOf(path.resolve(from ? path.dirname(from) : tools, spec));
-  const parts = spec.split('/');
-  const name = spec.startsWith('@') ? parts.slice(0, 2).join('/') : parts[0];
-  const sub = parts.slice(spec.startsWith('@') ? 2 : 1).join('/');
+  if (specifier.startsWith('node:') || builtinModules.includes(specifier)) return null;
+  if (specifier.startsWith('.') || specifier.startsWith('/')) return fileOf(path.resolve(from ? path.dirname(from) : tools, specifier));
+  const parts = specifier.split('/');
+  const name = specifier.startsWith('@') ? parts.slice(0, 2).join('/') : parts[0];
+  const sub = parts.slice(specifier.startsWith('@') ? 2 : 1).join('/');
   const dir = path.join(tools, 'node_modules', name);
   const pkg = JSON.parse(fs.readFileSync(path.join(dir, 'package.json'), 'utf8'));
   if (sub) return fileOf(path.join(dir, sub));
@@ -75,15 +75,15 @@ function visit(file) {
   let source = fs.readFileSync(file, 'utf8');
   const deps = {};
   const esm = isModule(file, source);
-  const specs = new Set();
+  const specifiers = new Set();
   if (esm) {
-    for (const m of source.matchAll(IMPORT)) specs.add(m[6]);
+    for (const m of source.matchAll(IMPORT)) specifiers.add(m[6]);
   } else {
-    for (const m of source.matchAll(REQUIRE)) specs.add(m[2]);
+    for (const m of source.matchAll(REQUIRE)) specifiers.add(m[2]);
   }
-  for (const spec of specs) {
-    const target = resolve(spec, file);
-    if (target) deps[spec] = visit(target);
+  for (const specifier of specifiers) {
+    const target = resolve(specifier, file);
+    if (target) deps[specifier] = visit(target);
   }
   if (!esm) {
     // CommonJS: its requires from the imported dependencies' default exports.
@@ -103,5 +103,5 @@ function visit(file) {
 }
 
 const entryIds = {};
-for (const spec of entries) entryIds[spec] = visit(resolve(spec, null));
+for (const specifier of entries) entryIds[specifier] = visit(resolve(specifier, null));
 fs.writeFileSync(out, 'self.KORVEX_MODULES = ' + JSON.stringify({ entries: entryIds, modules: order }) + ';\n');
