@@ -58,15 +58,7 @@ const picture::Rgba kPoliceCar{52, 70, 120, 255};
 const picture::Rgba kOtherCar{140, 70, 56, 255};
 
 
-std::string Fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* f, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, f);
-    vsnprintf(text, sizeof text, f, args);
-    va_end(args);
-    return text;
-}
+using inspect::Fmt;
 
 bool ReadBytes(const std::string& path, std::string* out) {
     std::ifstream in(path, std::ios::binary);
@@ -127,12 +119,8 @@ namespace {
 // ---------------------------------------------------------------------------------------
 // "  (invalid glTF: ...)" after a failure line's "Result=4", else "".
 std::string ResultMeaning(const std::string& line) {
-    const size_t at = line.rfind("Result=");
-    if (at == std::string::npos) return "";
-    const std::string number = line.substr(at + 7);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
-    const char* meaning = GltfResultMeaning(atoi(number.c_str()));
-    return meaning ? std::string("  (") + meaning + ")" : "";
+    const std::string meaning = inspect::LineResultMeaning(line);
+    return meaning.empty() ? "" : "  (" + meaning + ")";
 }
 
 struct Session {
@@ -153,20 +141,7 @@ inspect::LibraryLoad LibraryResult(const Session& s, bool loaded, const std::vec
     load.loaded = loaded;
     for (size_t i = s.firstLoadLine; i < log_host::Lines().size(); ++i) load.log.push_back(log_host::Lines()[i].text);
     for (const GlbMesh& m : meshes) {
-        inspect::LibraryMesh lm;
-        lm.node = m.node ? m.node->name : "";
-        lm.kind = m.kind;
-        lm.vertices = m.vertices.size();
-        lm.indices = m.indices.size();
-        lm.colour = inspect::ColourNote(m.vertices.empty() ? nullptr : m.vertices[0].color, m.vertices.size(),
-                                        sizeof(RxObjSpace3DVertex));
-        for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
-        for (const GlbRestVertex& v : m.restVertices) {
-            const float p[3] = {v.x, v.y, v.z};
-            for (int a = 0; a < 3; ++a) lm.restMin[a] = std::min(lm.restMin[a], p[a]), lm.restMax[a] = std::max(lm.restMax[a], p[a]);
-        }
-        if (m.restVertices.empty())
-            for (int a = 0; a < 3; ++a) lm.restMin[a] = lm.restMax[a] = 0;
+        inspect::LibraryMesh lm = inspect::LibraryMeshOf(m);
         if (m.texture) {
             const auto* t = reinterpret_cast<const host::Texture*>(m.texture);
             if (const host::RasterInfo* r = s.g.Raster(t->raster)) {

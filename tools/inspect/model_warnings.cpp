@@ -18,6 +18,10 @@
 #include <map>
 #include <set>
 
+#include <tiny_gltf.h>  // the node a library mesh points to
+
+#include "assets/glb_mesh.h"    // the library's drawn meshes
+#include "assets/gltf_result.h" // what a failure line's code means
 #include "assets/limits.h"      // the library's per-model and per-primitive limits and image limit
 #include "assets/part_pose.h"   // where the game puts a flipping part's hinge
 #include "assets/part_rules.h"  // how names decide kinds
@@ -38,15 +42,6 @@ constexpr float kPlaceTolerance = 0.01f;  // metres: an origin this near the hin
 const char* const kFixHint = "run ./korvex fix on the file";
 const char* const kFixFirst = "Run ./korvex fix on the file";
 
-std::string Fmt(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* f, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, f);
-    vsnprintf(text, sizeof text, f, args);
-    va_end(args);
-    return text;
-}
 
 std::string Label(const std::string& name) { return name.empty() ? "(unnamed)" : name; }
 
@@ -623,6 +618,42 @@ std::vector<PartRow> PartRows(const GltfFile& file, const LibraryLoad& load) {
             rows.push_back(row);
         }
     return rows;
+}
+
+std::string Fmt(const char* f, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, f);
+    vsnprintf(text, sizeof text, f, args);
+    va_end(args);
+    return text;
+}
+
+LibraryMesh LibraryMeshOf(const GlbMesh& m) {
+    LibraryMesh lm;
+    lm.node = m.node ? m.node->name : "";
+    lm.kind = m.kind;
+    lm.vertices = m.vertices.size();
+    lm.indices = m.indices.size();
+    lm.colour = ColourNote(m.vertices.empty() ? nullptr : m.vertices[0].color, m.vertices.size(),
+                           sizeof(RxObjSpace3DVertex));
+    for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
+    for (const GlbRestVertex& v : m.restVertices) {
+        const float p[3] = {v.x, v.y, v.z};
+        for (int a = 0; a < 3; ++a) lm.restMin[a] = std::min(lm.restMin[a], p[a]), lm.restMax[a] = std::max(lm.restMax[a], p[a]);
+    }
+    if (m.restVertices.empty())
+        for (int a = 0; a < 3; ++a) lm.restMin[a] = lm.restMax[a] = 0;
+    return lm;
+}
+
+std::string LineResultMeaning(const std::string& line) {
+    const size_t at = line.rfind("Result=");
+    if (at == std::string::npos) return "";
+    const std::string number = line.substr(at + 7);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
+    const char* meaning = GltfResultMeaning(atoi(number.c_str()));
+    return meaning ? meaning : "";
 }
 
 }  // namespace inspect

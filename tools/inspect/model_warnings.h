@@ -19,6 +19,8 @@
 
 #include "inspect/gltf_file.h"
 
+struct GlbMesh;  // the library's drawn mesh (assets/glb_mesh.h)
+
 namespace inspect {
 
 // One mesh of the library's list (g_BumperMeshes), in its order.
@@ -89,6 +91,15 @@ const char* PartKindName(int32_t kind);  // "body", "arm", "flipping part"
 // A mesh's colour for the table, from its vertices' colour bytes (`count` records `stride`
 // bytes apart, red first): "r,g,b,a" when all agree, "vertex colours", or "-" for none.
 std::string ColourNote(const uint8_t* first, size_t count, size_t stride);
+
+// One of the library's meshes as the table and the warnings see it; its texture's size and
+// name are the host's to fill in (the raster is the host's).
+LibraryMesh LibraryMeshOf(const GlbMesh& mesh);
+
+// What a failure line's "Result=N" means ("invalid JSON"), or "" for any other line.
+std::string LineResultMeaning(const std::string& line);
+
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Every warning, in report order. `file` may be empty (unreadable) when `fileError` says why.
 std::vector<Warning> ModelWarnings(const GltfFile& file, const std::string& fileError,

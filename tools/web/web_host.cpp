@@ -283,20 +283,7 @@ inspect::LibraryLoad LibraryResult(size_t from, const std::string& ropeName) {
     load.loaded = KorvexSystem::m_bModelLoaded;
     for (size_t i = from; i < g_log.size(); ++i) load.log.push_back(g_log[i].text);
     for (const GlbMesh& m : g_BumperMeshes) {
-        inspect::LibraryMesh lm;
-        lm.node = m.node ? m.node->name : "";
-        lm.kind = m.kind;
-        lm.vertices = m.vertices.size();
-        lm.indices = m.indices.size();
-        lm.colour = inspect::ColourNote(m.vertices.empty() ? nullptr : m.vertices[0].color, m.vertices.size(),
-                                        sizeof(RxObjSpace3DVertex));
-        for (int a = 0; a < 3; ++a) lm.restMin[a] = 1e30f, lm.restMax[a] = -1e30f;
-        for (const GlbRestVertex& v : m.restVertices) {
-            const float p[3] = {v.x, v.y, v.z};
-            for (int a = 0; a < 3; ++a) lm.restMin[a] = std::min(lm.restMin[a], p[a]), lm.restMax[a] = std::max(lm.restMax[a], p[a]);
-        }
-        if (m.restVertices.empty())
-            for (int a = 0; a < 3; ++a) lm.restMin[a] = lm.restMax[a] = 0;
+        inspect::LibraryMesh lm = inspect::LibraryMeshOf(m);
         if (m.texture && m.texture->raster) {
             const auto* r = reinterpret_cast<const WebRaster*>(m.texture->raster);
             lm.textured = true;
@@ -323,21 +310,11 @@ json Rows(const std::vector<inspect::PartRow>& rows) {
     return out;
 }
 
-// What a failure line's "Result=N" means, as inspect shows it; "" for other lines.
-std::string ResultMeaning(const std::string& line) {
-    const size_t at = line.rfind("Result=");
-    if (at == std::string::npos) return "";
-    const std::string number = line.substr(at + 7);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return "";
-    const char* meaning = GltfResultMeaning(atoi(number.c_str()));
-    return meaning ? meaning : "";
-}
-
 json Log(size_t from) {
     json lines = json::array();
     for (size_t i = from; i < g_log.size(); ++i)
         lines.push_back({{"error", g_log[i].priority >= 6}, {"text", g_log[i].text},
-                         {"meaning", ResultMeaning(g_log[i].text)}});
+                         {"meaning", inspect::LineResultMeaning(g_log[i].text)}});
     return lines;
 }
 
