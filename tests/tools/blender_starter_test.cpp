@@ -9,6 +9,7 @@
 #include <string>
 
 #include "inspect/inspect.h"
+#include "inspect_run.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ TEST(BlenderStarter, ExportLoadsWithoutAWarningAndItsArmLowersAheadOfTheCar) {
     options.model = std::string(KORVEX_BLENDER_STARTER) + "/korvex.glb";
     options.validator = false;
     options.pictures = false;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    const int code = inspect::Inspect(options, out);
-    fclose(out);
-    const std::string report(text, size);
-    free(text);
+    const auto [code, report] = RunInspect(options);
 
     ASSERT_EQ(code, 0) << report;
     EXPECT_NE(report.find("--- warnings (0)"), std::string::npos) << report;

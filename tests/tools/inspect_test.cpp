@@ -11,6 +11,7 @@
 
 #include "assets/default_assets.h"
 #include "inspect/inspect.h"
+#include "inspect_run.h"
 #include "support/gltf_builder.h"
 
 namespace {
@@ -48,16 +49,8 @@ protected:
         options.out = (dir_ / "pictures").string();
         options.validator = false;
         options.pictures = pictures;
-        char* text = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&text, &size);
-        Result run;
-        run.code = inspect::Inspect(options, out);
-        fclose(out);
-        run.report.assign(text, size);
-        free(text);
-        run.out = options.out;
-        return run;
+        const InspectRun inspected = RunInspect(options);
+        return {inspected.code, inspected.report, options.out};
     }
 
     // The report's line for a part: the row that starts with the node's label.
@@ -386,13 +379,7 @@ TEST_F(InspectTest, ReportsTheRopeModelsLoadAndThatTheRopeDrawnIsNotTheFile) {
         options.rope = rope.string();
         options.validator = false;
         options.pictures = false;
-        char* text = nullptr;
-        size_t size = 0;
-        FILE* out = open_memstream(&text, &size);
-        const int code = inspect::Inspect(options, out);
-        fclose(out);
-        const std::string report(text, size);
-        free(text);
+        const auto [code, report] = RunInspect(options);
         EXPECT_EQ(code, 0) << c.what;  // the device model itself loaded
         const size_t section = report.find("--- the rope model (" + rope.string() + "): the library's lines");
         ASSERT_NE(section, std::string::npos) << c.what << "\n" << report;
@@ -415,13 +402,7 @@ TEST_F(InspectTest, PicturesGoUnderTheBuildByDefault) {
     inspect::Options options;
     options.model = model.string();
     options.validator = false;
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    const int code = inspect::Inspect(options, out);
-    fclose(out);
-    const std::string report(text, size);
-    free(text);
+    const auto [code, report] = RunInspect(options);
     fs::current_path(before);
     EXPECT_EQ(code, 0) << report;
     EXPECT_TRUE(fs::is_empty(here));
