@@ -43,6 +43,7 @@ ASSET_DIR = f"Android/data/{GAME}/files/korvex"
 LIBRARY = "libPoliceKorvex.so"
 GUIDE = "PoliceKorvex-players-guide.md"
 MODDERS_GUIDE = "PoliceKorvex-modders-guide.md"  # the players' guide points to it by this name
+BLENDER_STARTER = "korvex_starter.py"             # in the model check zip, beside the page
 ASSETS = ("korvex.glb", "rope.glb", "korvex_button.png")
 
 # Libraries an Android app's native code may need here: the platform's own. A Linux build
@@ -322,9 +323,16 @@ def web(args):
         fail(problems)
     os.makedirs(args.out, exist_ok=True)
     zip_path = os.path.join(args.out, name + ".zip")
+    # Beside the page, what a maker with only this zip needs: the guide and the Blender starter.
+    extras = [(args.modders_guide, MODDERS_GUIDE), (args.blender_starter, BLENDER_STARTER)]
+    problems = [f"no {path}" for path, _ in extras if not os.path.isfile(path)]
+    if problems:
+        fail(problems)
     with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
         for n in WEB_FILES:
             z.write(os.path.join(args.page, n), f"{name}/{n}")
+        for path, packed in extras:
+            z.write(path, f"{name}/{packed}")
     print(f"korvex package: {zip_path} (the model check page: unpack it anywhere and open "
           f"{name}/index.html, or put the folder on any static web host)")
 
@@ -348,6 +356,8 @@ def main():
     w.add_argument("--page", required=True)
     w.add_argument("--version", required=True)
     w.add_argument("--out", required=True)
+    w.add_argument("--modders-guide", default="docs/modders.md")
+    w.add_argument("--blender-starter", default="tools/blender/korvex_starter.py")
     e = sub.add_parser("exports")
     e.add_argument("library")
     e.add_argument("map")
