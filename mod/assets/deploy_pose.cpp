@@ -6,17 +6,9 @@
 //     -> each mesh not yet posed for it -> PoseMesh (assets/part_pose.cpp)
 //
 // Per frame while the arm moves: nothing here allocates; at rest, nothing is posed.
-#include <cstring>
-
 #include "assets/part_pose.h"
 
 namespace {
-
-uint32_t ProgressBits(float progress) {
-    uint32_t bits;
-    memcpy(&bits, &progress, 4);
-    return bits;
-}
 
 // Arm and flipping parts follow the progress; a static part (any other kind too) never moves.
 bool NeedsPose(const GlbMesh& mesh, uint32_t bits) {

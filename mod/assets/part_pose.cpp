@@ -4,7 +4,6 @@
 //   extraction -> SettleStowed: rest copies made and the stowed pose, in one pass
 //   the rope -> PoseRestMesh
 #include <cmath>
-#include <cstring>
 
 #include "assets/part_pose.h"
 
@@ -15,8 +14,6 @@ DeployTurns DeployTurnsFor(float progress) {
 }
 
 namespace {
-
-
 
 // One vertex of each kind of part, from its rest position and normal.
 struct StaticPose {
@@ -103,8 +100,5 @@ void SettleStowed(GlbMesh& mesh) {
     static constexpr DeployTurns kStowed = {{1.0f, -0.0f}, {1.0f, 0.0f}};
     ByKind<SettleEach>::Run(mesh, kStowed);
     mesh.posed = true;
-    uint32_t bits;
-    const float stowed = 0.0f;
-    memcpy(&bits, &stowed, 4);
-    mesh.posedProgress = bits;
+    mesh.posedProgress = ProgressBits(0.0f);
 }

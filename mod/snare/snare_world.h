@@ -37,7 +37,6 @@ inline int32_t UsedSlotOf(const CPool* pool, const CVehicle* v) {
     return pool->flags[slot] < 0 ? -1 : static_cast<int32_t>(slot);
 }
 
-
 // The snared vehicle's slot as the snare found it. The game's pool counts each use of a
 // slot in the low seven bits of its flag byte, so a vehicle that left and another that
 // took its slot before the next frame show as a changed byte.
